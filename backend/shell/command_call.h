@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,13 +111,13 @@ void shell_reject(CommandCall& call, std::string error_text);
 
 // An asynchronous command body: reads its arguments and runs on a worker
 // thread; its result answers the call.
-using AsyncCommand = base::Result<json::Value> (*)(CommandCall& call);
+using AsyncCommand = std::function<base::Result<json::Value>(CommandCall& call)>;
 // Moves the call into a task on the shell's worker threads.
 void shell_spawn_command(CommandCall&& call, AsyncCommand command);
 
 // The application's handler of command calls: true when it handled (answered
 // or took over) the call; false leaves the call to the shell, which answers
 // "Command <name> not found".
-using CommandHandler = bool (*)(CommandCall& call);
+using CommandHandler = std::function<bool(CommandCall& call)>;
 
 }  // namespace shell

@@ -20,7 +20,7 @@ Plugin dialog_plugin();
 
 struct AppBuilder {
   std::vector<Plugin> plugins;
-  CommandHandler command_handler = nullptr;
+  CommandHandler command_handler;
 };
 
 class App;  // a built application, ready to run
