@@ -1,0 +1,260 @@
+// Browser harness for the page tests: serves src/ on 127.0.0.1, drives Debian's
+// Chromium headless through playwright-core and stands in for the shell's
+// command bridge with a scripted one that records every call.
+import { after, before } from "node:test";
+import { createServer } from "node:http";
+import { readFile } from "node:fs/promises";
+import { extname, join, normalize, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+import { deflateSync } from "node:zlib";
+import { chromium } from "playwright-core";
+
+const SRC_DIR = fileURLToPath(new URL("../../src/", import.meta.url));
+
+const CONTENT_TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".png": "image/png",
+  ".json": "application/json",
+  ".svg": "image/svg+xml",
+};
+
+const CHROMIUM_ARGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+/** Serves the page folder read-only; answers 404 for anything outside it. */
+export async function serveSrc(root = SRC_DIR) {
+  const server = createServer(async (req, res) => {
+    const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    const file = normalize(join(root, path === "/" ? "/index.html" : path));
+    if (!file.startsWith(normalize(root + sep))) {
+      res.writeHead(404).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, {
+        "content-type": CONTENT_TYPES[extname(file)] ?? "application/octet-stream",
+        "cache-control": "no-store",
+      });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  return { url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => server.close(r)) };
+}
+
+export function launchBrowser() {
+  // launch() gives every browser a fresh, temporary profile of its own.
+  return chromium.launch({ executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS, headless: true });
+}
+
+/** A promise the test settles by hand, for a command answer that is still pending. */
+export function deferred() {
+  let resolve;
+  let reject;
+  const promise = new Promise((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+/** Turns a handler's value into the rejection text the shell gives: a plain string. */
+export class Rejection extends Error {}
+export const reject = (text) => {
+  throw new Rejection(text);
+};
+
+// Installed before the page's scripts. The page-side half sends each call as one
+// JSON text (as the real shim does), so a typed array or a lost member shows up
+// in what the test sees, and turns a failed answer back into a rejected text.
+function installBridge() {
+  globalThis.__SHELL__ = {
+    core: {
+      invoke(name, args) {
+        const sent = args === undefined ? undefined : JSON.stringify(args);
+        return globalThis.__bridgeCall(name, sent).then((answer) =>
+          answer.ok ? answer.value : Promise.reject(answer.error),
+        );
+      },
+    },
+  };
+}
+
+/**
+ * Sets up one browser and one server for the whole test file, and gives
+ * `open()`, which makes a new browser context and page for one test.
+ *
+ * open({ bridge }) where bridge is
+ *   - false: no bridge at all (the page outside the shell);
+ *   - an object from command name to an answer: a value, or a function
+ *     (args, call) => value | Promise; a function may call reject(text) or
+ *     return a deferred's promise. A name missing from it is rejected with the
+ *     shell's "Command ... not found".
+ */
+export function useBrowser() {
+  let server;
+  let browser;
+  const contexts = new Set();
+
+  before(async () => {
+    [server, browser] = await Promise.all([serveSrc(), launchBrowser()]);
+  });
+  after(async () => {
+    await Promise.all([...contexts].map((c) => c.close().catch(() => {})));
+    await browser?.close();
+    await server?.close();
+  });
+
+  async function open({ bridge = {}, viewport = { width: 1180, height: 820 } } = {}) {
+    const context = await browser.newContext({ viewport, acceptDownloads: true });
+    contexts.add(context);
+    const calls = [];
+    const errors = [];
+    if (bridge !== false) {
+      await context.exposeFunction("__bridgeCall", async (name, sent) => {
+        const args = sent === undefined ? undefined : JSON.parse(sent);
+        const call = { name, args };
+        calls.push(call);
+        try {
+          const answer = Object.hasOwn(bridge, name) ? bridge[name] : reject(`Command ${name} not found`);
+          const value = typeof answer === "function" ? await answer(args, call) : answer;
+          return { ok: true, value: value === undefined ? null : value };
+        } catch (error) {
+          return { ok: false, error: error instanceof Error ? error.message : String(error) };
+        }
+      });
+      await context.addInitScript(installBridge);
+    }
+    const page = await context.newPage();
+    page.on("pageerror", (error) => errors.push(error));
+    await page.goto(server.url + "index.html");
+    await page.waitForFunction(() => document.getElementById("runtimeStatus")?.textContent !== "Runtime: checking...");
+    return {
+      page,
+      calls,
+      errors,
+      /** Names of the commands called so far, in order. */
+      names: () => calls.map((c) => c.name),
+      close: async () => {
+        contexts.delete(context);
+        await context.close();
+      },
+    };
+  }
+
+  return { open, get url() { return server.url; } };
+}
+
+// ---- image fixtures ----
+
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+function chunk(type, data) {
+  const out = Buffer.alloc(12 + data.length);
+  out.writeUInt32BE(data.length, 0);
+  out.write(type, 4, "ascii");
+  data.copy(out, 8);
+  out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
+  return out;
+}
+
+/**
+ * A valid 8-bit RGB PNG of one colour. `totalBytes` pads the file to exactly
+ * that size with an ancillary chunk, which decoders skip.
+ */
+export function makePng(width, height, { rgb = [40, 160, 120], totalBytes } = {}) {
+  const row = Buffer.alloc(1 + width * 3);
+  for (let x = 0; x < width; x++) row.set(rgb, 1 + x * 3);
+  const raw = Buffer.concat(Array.from({ length: height }, () => row));
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([8, 2, 0, 0, 0], 8);
+  const parts = [
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", ihdr),
+    chunk("IDAT", deflateSync(raw, { level: 9 })),
+  ];
+  const iend = chunk("IEND", Buffer.alloc(0));
+  if (totalBytes !== undefined) {
+    const used = parts.reduce((n, p) => n + p.length, 0) + iend.length;
+    const padding = totalBytes - used - 12;
+    if (padding < 0) throw new Error(`PNG needs at least ${used + 12} bytes`);
+    parts.push(chunk("pdDg", Buffer.alloc(padding)));
+  }
+  parts.push(iend);
+  return Buffer.concat(parts);
+}
+
+/** A JPEG of the given size, encoded by the browser's canvas. */
+export async function makeJpeg(page, width, height) {
+  const base64 = await page.evaluate(
+    async ([w, h]) => {
+      const canvas = new OffscreenCanvas(w, h);
+      const g = canvas.getContext("2d");
+      g.fillStyle = "#3a7";
+      g.fillRect(0, 0, w, h);
+      const blob = await canvas.convertToBlob({ type: "image/jpeg", quality: 0.8 });
+      const bytes = new Uint8Array(await blob.arrayBuffer());
+      let text = "";
+      for (const b of bytes) text += String.fromCharCode(b);
+      return btoa(text);
+    },
+    [width, height],
+  );
+  return Buffer.from(base64, "base64");
+}
+
+export const MENU_PNG = makePng(2500, 1686);
+
+/**
+ * Chooses a file for one status's image input (index 0 to 5), waits until its
+ * check has written the card's status and gives that text. `file` is
+ * { name, mimeType, buffer }, or null to clear the input.
+ */
+export async function chooseImage(page, index, file) {
+  const status = page.locator(`#imageList [data-status="${index}"]`);
+  // Blank the card's status first, so that the wait below sees the handler's
+  // own write even when it repeats the previous text.
+  await status.evaluate((el) => {
+    el.className = "status";
+    el.textContent = "";
+  });
+  await page.locator(`#imageList input[data-image="${index}"]`).setInputFiles(file ? [file] : []);
+  await page.waitForFunction(
+    (el) => el.classList.contains("ok") || el.classList.contains("error"),
+    await status.elementHandle(),
+  );
+  return status.textContent();
+}
+
+/** Chooses a valid 2500 x 1686 PNG for every status. */
+export async function chooseAllImages(page, { buffer = MENU_PNG } = {}) {
+  for (let i = 0; i < 6; i++) {
+    await chooseImage(page, i, { name: `status-${i + 1}.png`, mimeType: "image/png", buffer });
+  }
+}
