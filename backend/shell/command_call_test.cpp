@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "shell/command_call.h"
+#include "shell/test_responder.h"
+
+namespace {
+
+using shell::testing::make_call;
+using shell::testing::rejected;
+using shell::testing::resolved;
+
+template <class Kind>
+std::string read(std::string payload, std::string_view key) {
+  auto call = make_call("some_command", std::move(payload));
+  auto value = shell::shell_command_arg(call.call, key, Kind{});
+  if (!value) return value.error();
+  if constexpr (std::is_same_v<Kind, shell::ArgBytes>) {
+    return "bytes " + std::to_string(value->size());
+  } else if constexpr (std::is_same_v<Kind, shell::ArgJson>) {
+    return "value " + json::write(*value);
+  } else {
+    return "text " + *value;
+  }
+}
+
+TEST(ShellCommandArg, ReadsEachKindOrFramesTheError) {
+  const std::string frame = "invalid args `k` for command `some_command`: ";
+  EXPECT_EQ(read<shell::ArgText>(R"({"k":" A "})", "k"), "text  A ");
+  EXPECT_EQ(read<shell::ArgJson>(R"({"k":null})", "k"), "value null");
+  EXPECT_EQ(read<shell::ArgBytes>(R"({"k":[1,2,3]})", "k"), "bytes 3");
+  EXPECT_EQ(read<shell::ArgText>(R"({"K":"x","k_":"y"})", "k"),
+            frame + "command some_command missing required key k");
+  EXPECT_EQ(read<shell::ArgText>("null", "k"), frame + "command some_command missing required key k");
+  EXPECT_EQ(read<shell::ArgText>(R"({"k":5})", "k"), frame + "invalid type: integer `5`, expected a string");
+  EXPECT_EQ(read<shell::ArgBytes>(R"({"k":[256]})", "k"), frame + "invalid value: integer `256`, expected u8");
+  EXPECT_EQ(read<shell::ArgJson>(R"({"k":1,})", "k"), frame + "trailing comma at line 1 column 8");
+}
+
+TEST(ShellCommandArg, RawPayloadHasNoArguments) {
+  auto call = make_call("some_command", std::vector<std::uint8_t>{1, 2});
+  EXPECT_EQ(shell::shell_command_arg(call.call, "k", shell::ArgText{}).error(),
+            "invalid args `k` for command `some_command`: command some_command expected a value for key k "
+            "but the IPC call used a bytes payload");
+}
+
+TEST(ShellRespond, AnswersOnceAsJson) {
+  struct Case {
+    std::function<void(shell::CommandCall&)> answer;
+    shell::testing::Answer expected;
+  } cases[] = {
+      {[](auto& c) { shell::shell_respond(c, std::nullopt); }, resolved("null")},
+      {[](auto& c) { shell::shell_respond(c, std::string("a\"b")); }, resolved(R"("a\"b")")},
+      {[](auto& c) { shell::shell_respond(c, std::optional<std::string>()); }, resolved("null")},
+      {[](auto& c) { shell::shell_respond(c, std::optional<std::string>("p")); }, resolved(R"("p")")},
+      {[](auto& c) { shell::shell_respond(c, json::Value{{"b", 1}, {"a", 2}}); }, resolved(R"({"a":2,"b":1})")},
+      {[](auto& c) { shell::shell_reject(c, "failed"); }, rejected("failed")},
+  };
+  for (auto& c : cases) {
+    auto call = make_call("x", "{}");
+    c.answer(call.call);
+    EXPECT_TRUE(call.call.answered());
+    shell::shell_reject(call.call, "second answer");  // dropped
+    EXPECT_EQ(call.wait(), c.expected);
+  }
+}
+
+TEST(CommandCall, DroppedWithoutAnswerIsRejected) {
+  auto call = make_call("forgotten", "{}");
+  { shell::CommandCall dropped = std::move(call.call); }
+  EXPECT_EQ(call.wait(), rejected("command forgotten ended without an answer"));
+}
+
+TEST(CommandCall, OverwrittenWithoutAnswerIsRejected) {
+  auto first = make_call("first", "{}");
+  auto second = make_call("second", "{}");
+  first.call = std::move(second.call);
+  EXPECT_EQ(first.wait(), rejected("command first ended without an answer"));
+  shell::shell_respond(first.call, std::nullopt);
+  EXPECT_EQ(second.wait(), resolved("null"));
+}
+
+TEST(ShellSpawnCommand, RunsOnWorkerAndAnswersWithTheResult) {
+  const auto caller = std::this_thread::get_id();
+  struct Case {
+    shell::AsyncCommand command;
+    shell::testing::Answer expected;
+  } cases[] = {
+      {[&](shell::CommandCall& call) -> base::Result<json::Value> {
+         if (std::this_thread::get_id() == caller) return base::error("ran on the calling thread");
+         auto text = shell::shell_command_arg(call, "k", shell::ArgText{});
+         if (!text) return std::move(text).take_error();
+         return json::Value(*text + "!");
+       },
+       resolved(R"("v!")")},
+      {[](shell::CommandCall&) -> base::Result<json::Value> { return base::error("body failed"); },
+       rejected("body failed")},
+      {[](shell::CommandCall& call) -> base::Result<json::Value> {
+         auto missing = shell::shell_command_arg(call, "absent", shell::ArgText{});
+         if (!missing) return std::move(missing).take_error();
+         return json::Value();
+       },
+       rejected("invalid args `absent` for command `spawned`: command spawned missing required key absent")},
+      {[](shell::CommandCall&) -> base::Result<json::Value> { throw std::runtime_error("thrown"); },
+       rejected("thrown")},
+  };
+  for (auto& c : cases) {
+    auto call = make_call("spawned", R"({"k":"v"})");
+    shell::shell_spawn_command(std::move(call.call), c.command);
+    EXPECT_EQ(call.wait(), c.expected);
+  }
+}
+
+TEST(ShellSpawnCommand, TasksRunAtTheSameTime) {
+  // Two tasks that each wait for the other finish only when both run at once.
+  std::promise<void> first_started, second_started;
+  auto a = make_call("a", "{}");
+  auto b = make_call("b", "{}");
+  auto waiter = [](std::promise<void>& mine, std::promise<void>& other) {
+    return [&mine, other_done = other.get_future().share()](shell::CommandCall&) -> base::Result<json::Value> {
+      mine.set_value();
+      if (other_done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return base::error("alone");
+      return json::Value(true);
+    };
+  };
+  shell::shell_spawn_command(std::move(a.call), waiter(first_started, second_started));
+  shell::shell_spawn_command(std::move(b.call), waiter(second_started, first_started));
+  EXPECT_EQ(a.wait(), resolved("true"));
+  EXPECT_EQ(b.wait(), resolved("true"));
+}
+
+}  // namespace

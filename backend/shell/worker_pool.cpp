@@ -1,0 +1,80 @@
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "shell/command_call.h"
+
+namespace shell {
+
+namespace {
+
+// The shell's worker threads for asynchronous commands. A task may wait long
+// (an HTTPS request has no time limit), so several run at once; later tasks
+// queue. The pool is never torn down: the process ends from inside the event
+// loop while tasks may still be waiting on the network.
+class WorkerPool {
+ public:
+  static WorkerPool& instance() {
+    static WorkerPool* pool = new WorkerPool(std::max(4u, std::thread::hardware_concurrency()));
+    return *pool;
+  }
+
+  void post(std::function<void()> task) {
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    ready_.notify_one();
+  }
+
+ private:
+  explicit WorkerPool(unsigned threads) {
+    for (unsigned i = 0; i < threads; ++i) std::thread([this] { work(); }).detach();
+  }
+
+  [[noreturn]] void work() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !tasks_.empty(); });
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+void run_task(CommandCall& call, const AsyncCommand& command) {
+  try {
+    auto result = command(call);
+    if (result) {
+      shell_respond(call, *result);
+    } else {
+      shell_reject(call, result.error());
+    }
+  } catch (const std::exception& e) {
+    // Nothing a call holds may end the process; the call fails instead.
+    shell_reject(call, e.what());
+  }
+}
+
+}  // namespace
+
+void shell_spawn_command(CommandCall&& call, AsyncCommand command) {
+  // std::function needs a copyable callable; the call moves in through a
+  // shared pointer and is answered (or rejected on destruction) in the task.
+  auto moved = std::make_shared<CommandCall>(std::move(call));
+  WorkerPool::instance().post([moved, command = std::move(command)] { run_task(*moved, command); });
+}
+
+}  // namespace shell

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "shell/xdg_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test gets its own home folder and a clean XDG environment.
+class XdgPaths : public testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("xdg-test-" + std::to_string(::getpid()) + "-" +
+                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home_);
+    fs::create_directories(home_ / ".config");
+    setenv("HOME", home_.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  void write_user_dirs(const fs::path& dir, const std::string& text) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "user-dirs.dirs") << text;
+  }
+
+  std::string documents() {
+    auto dir = shell::xdg_documents_dir();
+    return dir ? dir->string() : "error: " + dir.error();
+  }
+
+  fs::path home_;
+};
+
+TEST_F(XdgPaths, DocumentsFromUserDirsFile) {
+  struct Case {
+    std::string file, expected;
+  } cases[] = {
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", home_.string() + "/Documents"},
+      {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DOCUMENTS_DIR=\"/srv/docs\"  \n", "/srv/docs"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/文書 \\\"x\\\"\"\n", home_.string() + "/文書 \"x\""},
+      {"XDG_DOCUMENTS_DIR=\"/first\"\nXDG_DOCUMENTS_DIR=\"/second\"\n", "/second"},
+      {"XDG_DOCUMENTS_DIR=\"relative/docs\"\n", "error: unknown path"},
+      {"XDG_DOCUMENTS_DIR=\"$HOMEDIR/x\"\n", "error: unknown path"},
+      {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "error: unknown path"},
+  };
+  for (const auto& c : cases) {
+    write_user_dirs(home_ / ".config", c.file);
+    EXPECT_EQ(documents(), c.expected) << c.file;
+  }
+}
+
+TEST_F(XdgPaths, NoUserDirsFileOrNoHomeIsUnknown) {
+  EXPECT_EQ(documents(), "error: unknown path");
+  write_user_dirs(home_ / ".config", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+  unsetenv("HOME");
+  EXPECT_EQ(documents(), "error: unknown path");
+  EXPECT_EQ(shell::xdg_local_data_dir().error(), "unknown path");
+}
+
+TEST_F(XdgPaths, ConfigHomeOverridesDefault) {
+  write_user_dirs(home_ / ".config", "XDG_DOCUMENTS_DIR=\"/default\"\n");
+  write_user_dirs(home_ / "conf", "XDG_DOCUMENTS_DIR=\"/chosen\"\n");
+  setenv("XDG_CONFIG_HOME", (home_ / "conf").c_str(), 1);
+  EXPECT_EQ(documents(), "/chosen");
+  setenv("XDG_CONFIG_HOME", "conf", 1);  // relative: ignored
+  EXPECT_EQ(documents(), "/default");
+}
+
+TEST_F(XdgPaths, LocalDataFolder) {
+  EXPECT_EQ(shell::xdg_local_data_dir()->string(), home_.string() + "/.local/share");
+  setenv("XDG_DATA_HOME", "/data/home", 1);
+  EXPECT_EQ(shell::xdg_local_data_dir()->string(), "/data/home");
+  setenv("XDG_DATA_HOME", "data", 1);
+  EXPECT_EQ(shell::xdg_local_data_dir()->string(), home_.string() + "/.local/share");
+}
+
+TEST_F(XdgPaths, ServiceLooksUpOnEveryCall) {
+  const auto service = shell::xdg_path_service();
+  EXPECT_EQ(service->documents_dir().error(), "unknown path");
+  write_user_dirs(home_ / ".config", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+  EXPECT_EQ(service->documents_dir()->string(), home_.string() + "/Docs");
+}
+
+}  // namespace
