@@ -1,4 +1,27 @@
-import { RICH_MENU_SIZE } from "./core.js";
+import {
+  MAX_IMAGE_BYTES,
+  RICH_MENU_SIZE,
+  actionTypes,
+  createDefaultConfig,
+  createRichMenuBody,
+  inferMimeFromName,
+  resolveActionsForMenu,
+  templates,
+} from "./core.js";
+
+const BOX_LETTERS = ["A", "B", "C", "D", "E", "F"];
+const STATUS_INDEXES = [0, 1, 2, 3, 4, 5];
+
+// The page's one record of the operator's work; lives as long as the page.
+const state = {
+  files: STATUS_INDEXES.map(() => null),
+  fileMeta: STATUS_INDEXES.map(() => null),
+  actions: createDefaultConfig().actions,
+  actionOverrides: createDefaultConfig().actionOverrides,
+  previewUrls: STATUS_INDEXES.map(() => ""),
+  ids: [],
+  bodies: [],
+};
 
 // ---------------------------------------------------------------------------
 // Page output: element lookup, the two logs, the status line, the register
@@ -92,6 +115,521 @@ attachHelpDialogs();
 
 // ---------------------------------------------------------------------------
 
-const bridge = globalThis.__SHELL__?.core?.invoke;
-runtimeStatus.textContent = bridge ? "Runtime: command bridge available." : "Runtime: command bridge NOT available.";
-void RICH_MENU_SIZE;
+// Command bridge and JSON output
+// ---------------------------------------------------------------------------
+
+// Looked up once: a bridge that appears later is not used.
+const commandBridge = findCommandBridge();
+
+function findCommandBridge() {
+  const shell = globalThis.__SHELL__;
+  const owners = [shell?.core, shell, globalThis.__SHELL_INTERNALS__];
+  const owner = owners.find((candidate) => typeof candidate?.invoke === "function");
+  return owner ? owner.invoke.bind(owner) : undefined;
+}
+
+function showRuntimeLine() {
+  runtimeStatus.textContent = commandBridge
+    ? "Runtime: the shell's command bridge is available."
+    : "Runtime: the shell's command bridge is NOT available. Reinstall the latest build.";
+}
+
+async function appCreateRichMenu(token, body) {
+  const richMenuId = await commandBridge("create_rich_menu", { token, body });
+  return { richMenuId };
+}
+
+async function appUploadRichMenuImage(token, richMenuId, file, contentType) {
+  // the bridge carries JSON, so the bytes travel as a plain array of numbers
+  const imageBytes = Array.from(new Uint8Array(await file.arrayBuffer()));
+  await commandBridge("upload_rich_menu_image", {
+    token,
+    richMenuId,
+    rich_menu_id: richMenuId,
+    imageBytes,
+    image_bytes: imageBytes,
+    contentType,
+    content_type: contentType,
+  });
+}
+
+async function appListRichMenus(token) {
+  const answer = await commandBridge("list_rich_menus", { token });
+  return answer?.richmenus || [];
+}
+
+async function appDeleteRichMenu(token, richMenuId) {
+  await commandBridge("delete_rich_menu", { token, richMenuId, rich_menu_id: richMenuId });
+}
+
+async function writeJson(filename, data, announce = true, options = {}) {
+  const contents = JSON.stringify(data, null, 2);
+  if (!commandBridge) {
+    downloadInBrowser(filename, contents);
+    if (announce) setActionStatus(`Saved: ${filename}`, "ok");
+    return filename;
+  }
+  const command = options.saveAs === true ? "save_output_file_dialog" : "write_output_file";
+  const path = await commandBridge(command, { filename, contents });
+  if (path === null || path === undefined || path === "") {
+    if (announce) setActionStatus("保存をキャンセルしました");
+    return "";
+  }
+  if (announce) {
+    log(`Saved: ${path}`);
+    setActionStatus(`Saved: ${path}`, "ok");
+  }
+  return path;
+}
+
+function downloadJson(filename, data) {
+  return writeJson(filename, data, true, { saveAs: true });
+}
+
+function downloadInBrowser(filename, contents) {
+  const url = URL.createObjectURL(new Blob([contents], { type: "application/json" }));
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = filename;
+  link.click();
+  URL.revokeObjectURL(url);
+}
+
+function formatError(error) {
+  if (error instanceof Error) return error.message;
+  if (typeof error === "string") return error;
+  try {
+    const json = JSON.stringify(error);
+    if (json !== undefined) return json;
+  } catch {
+    // a value that refers to itself: fall back to its plain form
+  }
+  return String(error);
+}
+
+// ---------------------------------------------------------------------------
+// Status image check
+// ---------------------------------------------------------------------------
+
+async function readImageSize(file) {
+  const bitmap = await createImageBitmap(file);
+  const size = { width: bitmap.width, height: bitmap.height };
+  bitmap.close();
+  return size;
+}
+
+// The cheap tests come first, so a file of the wrong type or size is never decoded.
+async function validateImageFile(index, file) {
+  const status = `ステータス${index + 1}`;
+  if (!file) throw new Error(`${status}の画像を選択してください`);
+  const mime = file.type || inferMimeFromName(file.name);
+  if (mime !== "image/png" && mime !== "image/jpeg") {
+    throw new Error(`${status}: JPGまたはPNGを選択してください`);
+  }
+  if (file.size > MAX_IMAGE_BYTES) {
+    throw new Error(`${status}: ${file.size} bytesです。1MB以下にしてください`);
+  }
+  const size = await readImageSize(file);
+  const { width, height } = RICH_MENU_SIZE;
+  if (size.width !== width || size.height !== height) {
+    throw new Error(`${status}: ${size.width}x${size.height}です。${width}x${height}にしてください`);
+  }
+  return { mime, width: size.width, height: size.height, bytes: file.size, name: file.name };
+}
+
+// ---------------------------------------------------------------------------
+// Template and action editor
+// ---------------------------------------------------------------------------
+
+const EMPTY_ACTION = Object.freeze({ type: "none", label: "", value: "" });
+
+function escapeHtml(value) {
+  return String(value ?? "")
+    .replaceAll("&", "&amp;")
+    .replaceAll("<", "&lt;")
+    .replaceAll(">", "&gt;")
+    .replaceAll('"', "&quot;");
+}
+
+function selectedTemplate() {
+  const key = templateSelect.value;
+  return Object.hasOwn(templates, key) ? templates[key] : undefined;
+}
+
+function templateLetters() {
+  const template = selectedTemplate();
+  return template ? BOX_LETTERS.filter((letter) => Object.hasOwn(template.boxes, letter)) : [];
+}
+
+function previewIndex() {
+  return Number(previewImageSelect.value) || 0;
+}
+
+// The status index being edited, or null for the common actions.
+function scopeIndex() {
+  const index = Number(actionScopeSelect.value);
+  return actionScopeSelect.value !== "common" && STATUS_INDEXES.includes(index) ? index : null;
+}
+
+function actionsForMenu(index) {
+  return resolveActionsForMenu(state.actions, state.actionOverrides[index]);
+}
+
+function isActionObject(value) {
+  return value !== null && typeof value === "object";
+}
+
+function renderTemplateOptions() {
+  templateSelect.replaceChildren(
+    ...Object.entries(templates).map(([key, template]) => new Option(template.label, key)),
+  );
+}
+
+function previewLabel(action) {
+  const type = action.type || "none";
+  if (type === "none") return actionTypes.none.label;
+  if (action.label) return String(action.label);
+  return Object.hasOwn(actionTypes, type) ? actionTypes[type].label : String(type);
+}
+
+function renderTemplatePreview() {
+  const index = previewIndex();
+  const actions = actionsForMenu(index);
+  const url = state.previewUrls[index];
+  const { width, height } = RICH_MENU_SIZE;
+  Object.assign(templatePreview.style, {
+    position: "relative",
+    backgroundImage: url ? `url("${url}")` : "none",
+    backgroundSize: "100% 100%",
+    backgroundPosition: "center",
+    backgroundRepeat: "no-repeat",
+  });
+  const template = selectedTemplate();
+  templatePreview.replaceChildren(
+    ...templateLetters().map((letter) => {
+      const bounds = template.boxes[letter];
+      const box = document.createElement("div");
+      box.className = "preview-box";
+      // unrounded, so the boxes meet exactly as on the menu image
+      Object.assign(box.style, {
+        position: "absolute",
+        left: `${(bounds.x / width) * 100}%`,
+        top: `${(bounds.y / height) * 100}%`,
+        width: `${(bounds.width / width) * 100}%`,
+        height: `${(bounds.height / height) * 100}%`,
+      });
+      box.textContent = `${letter}\n${previewLabel(actionsForBox(actions, letter))}`;
+      return box;
+    }),
+  );
+}
+
+function actionsForBox(actions, letter) {
+  return isActionObject(actions[letter]) ? actions[letter] : EMPTY_ACTION;
+}
+
+function renderImages() {
+  imageList.innerHTML = STATUS_INDEXES.map(
+    (i) => `<section class="image-card">
+  <h3>ステータス${i + 1}</h3>
+  <input type="file" accept="image/png,image/jpeg" data-image="${i}">
+  <p class="status" data-status="${i}">未選択</p>
+</section>`,
+  ).join("");
+}
+
+function actionCardHtml(letter, index) {
+  const inStatus = index !== null;
+  const overrides = inStatus ? state.actionOverrides[index] : undefined;
+  const overridden = inStatus && Object.hasOwn(overrides, letter);
+  const shown = actionsForBox(overridden ? overrides : state.actions, letter);
+  const stateClass = inStatus ? (overridden ? " is-overridden" : " is-inherited") : "";
+  const disabled = inStatus && !overridden ? " disabled" : "";
+  const options = Object.entries(actionTypes)
+    .map(([key, type]) => {
+      const selected = key === shown.type ? " selected" : "";
+      return `<option value="${escapeHtml(key)}"${selected}>${escapeHtml(type.label)}</option>`;
+    })
+    .join("");
+  const toggle = inStatus
+    ? `<label class="override-toggle"><input type="checkbox" data-action-override="${letter}"${overridden ? " checked" : ""}>ステータス${index + 1}だけ変更する</label>`
+    : "";
+  return `<section class="action-card${stateClass}">
+  <h3>${letter}</h3>
+  ${toggle}
+  <div class="action-fields">
+    <select data-action-type="${letter}"${disabled}>${options}</select>
+    <input type="text" data-action-label="${letter}" value="${escapeHtml(shown.label)}" placeholder="ラベル(20文字以内)"${disabled}>
+    <input type="text" data-action-value="${letter}" value="${escapeHtml(shown.value)}" placeholder="URL / 電話番号 / テキスト"${disabled}>
+  </div>
+</section>`;
+}
+
+function renderActions() {
+  const index = scopeIndex();
+  actionList.innerHTML = templateLetters()
+    .map((letter) => actionCardHtml(letter, index))
+    .join("");
+}
+
+// Reads the cards of the scope being edited into the state. Texts are kept as typed.
+function collectActions() {
+  const index = scopeIndex();
+  const collected = index === null ? { ...state.actions } : { ...state.actionOverrides[index] };
+  const field = (attribute, letter) => actionList.querySelector(`[${attribute}="${letter}"]`);
+  for (const letter of BOX_LETTERS) {
+    const typeField = field("data-action-type", letter);
+    if (index !== null && !(typeField && field("data-action-override", letter)?.checked)) {
+      delete collected[letter];
+      continue;
+    }
+    collected[letter] = {
+      type: typeField?.value ?? "none",
+      label: field("data-action-label", letter)?.value ?? "",
+      value: field("data-action-value", letter)?.value ?? "",
+    };
+  }
+  if (index === null) state.actions = collected;
+  else state.actionOverrides[index] = collected;
+  return collected;
+}
+
+async function onImageChange(event) {
+  setRegisterReady(false);
+  const input = event.target;
+  if (!(input instanceof HTMLInputElement) || !input.hasAttribute("data-image")) return;
+  const index = Number(input.dataset.image);
+  const file = input.files?.[0] ?? null;
+  state.files[index] = file;
+  if (state.previewUrls[index]) URL.revokeObjectURL(state.previewUrls[index]);
+  state.previewUrls[index] = file ? URL.createObjectURL(file) : "";
+  const status = imageList.querySelector(`[data-status="${index}"]`);
+  let meta;
+  try {
+    meta = await validateImageFile(index, file);
+  } catch (error) {
+    if (state.files[index] !== file) return;
+    status.textContent = formatError(error);
+    status.className = "status error";
+    return;
+  }
+  // a file chosen while this one was decoding has its own check; this result is stale
+  if (state.files[index] !== file) return;
+  state.fileMeta[index] = meta;
+  status.textContent = `OK: ${meta.width}x${meta.height}, ${meta.bytes} bytes`;
+  status.className = "status ok";
+  previewImageSelect.value = String(index);
+  renderTemplatePreview();
+}
+
+function attachEditorHandlers() {
+  templateSelect.addEventListener("change", () => {
+    setRegisterReady(false);
+    renderTemplatePreview();
+    renderActions();
+  });
+  previewImageSelect.addEventListener("change", renderTemplatePreview);
+  actionScopeSelect.addEventListener("change", () => {
+    const index = scopeIndex();
+    if (index !== null) previewImageSelect.value = String(index);
+    renderActions();
+    renderTemplatePreview();
+  });
+  imageList.addEventListener("change", onImageChange);
+  // typing redraws only the preview, so the field being edited keeps its caret
+  actionList.addEventListener("input", () => {
+    setRegisterReady(false);
+    collectActions();
+    renderTemplatePreview();
+  });
+  actionList.addEventListener("change", (event) => {
+    if (!event.target.hasAttribute?.("data-action-override")) return;
+    collectActions();
+    renderActions();
+    renderTemplatePreview();
+  });
+  tokenInput.addEventListener("input", () => setRegisterReady(false));
+  chatBarTextInput.addEventListener("input", () => setRegisterReady(false));
+}
+
+// ---------------------------------------------------------------------------
+// Pre-check and registration
+// ---------------------------------------------------------------------------
+
+// One run at a time: while a run is under way the pre-check button is locked,
+// and a pre-check that was still waiting when a run started drops its result,
+// so nothing re-enables the register button or writes into that run's log.
+let registrationRuns = 0;
+
+// Everything a run builds from, taken once; the run validates exactly these
+// and uses them to the end, whatever the operator edits meanwhile.
+function takeRunInputs() {
+  return {
+    token: tokenInput.value.trim(),
+    templateKey: templateSelect.value,
+    chatBarText: chatBarTextInput.value.trim() || "Menu",
+    files: [...state.files],
+    actions: STATUS_INDEXES.map(actionsForMenu),
+  };
+}
+
+// Gives the ImageFileMeta of the six statuses; throws the first failure.
+async function validateRunInputs(inputs, { requireToken }) {
+  if (requireToken && !inputs.token) throw new Error("チャネルアクセストークンを入力してください");
+  const metas = [];
+  for (const i of STATUS_INDEXES) {
+    const meta = await validateImageFile(i, inputs.files[i]);
+    state.fileMeta[i] = meta;
+    metas.push(meta);
+    createRichMenuBody({
+      templateKey: inputs.templateKey,
+      actions: inputs.actions[i],
+      name: `validation-${i + 1}`,
+      chatBarText: inputs.chatBarText,
+    });
+  }
+  return metas;
+}
+
+async function validateAll({ requireToken = true } = {}) {
+  await validateRunInputs(takeRunInputs(), { requireToken });
+  return true;
+}
+
+async function runPreCheck() {
+  clearLog();
+  setRegisterReady(false);
+  const runsBefore = registrationRuns;
+  try {
+    collectActions();
+    await validateAll({ requireToken: false });
+    if (registrationRuns !== runsBefore) return;
+    log("事前チェックOKです。6種類のステータス画像・共通設定・状態別設定を確認しました。");
+    setRegisterReady(true);
+  } catch (error) {
+    if (registrationRuns === runsBefore) log(formatError(error));
+  }
+}
+
+function runTimestamp() {
+  return new Date().toISOString().replace(/[-:.TZ]/g, "").slice(0, 14);
+}
+
+async function registerAll() {
+  clearLog();
+  setRegisterReady(false);
+  setActionStatus("Registering rich menus...");
+  if (!commandBridge) {
+    throw new Error("The shell's command bridge is not available. Install the latest build again.");
+  }
+  const validateButton = $("#validateButton");
+  registrationRuns += 1;
+  validateButton.disabled = true;
+  try {
+    const inputs = takeRunInputs();
+    const metas = await validateRunInputs(inputs, { requireToken: true });
+    const timestamp = runTimestamp();
+    state.ids = [];
+    state.bodies = [];
+    try {
+      await createMenus(inputs, metas, timestamp);
+    } catch (error) {
+      await reportStoppedRun(timestamp);
+      throw error;
+    }
+    // Enabled before the ID files are written: should those writes fail, the
+    // six menus on LINE can still be exported through the save dialog.
+    downloadIdsButton.disabled = false;
+    downloadBodiesButton.disabled = false;
+    const historyPath = await writeJson(`richmenu-ids-${timestamp}.json`, state.ids, false);
+    const latestPath = await writeJson("richmenu-ids-latest.json", state.ids, false);
+    setActionStatus("6種類の登録が完了し、世代別IDを保存しました。", "ok");
+    log(`履歴保存: ${historyPath}`);
+    log(`最新版: ${latestPath}`);
+    log("既存メニューは削除していません。新しいIDをミレルヴァへ反映し、実機確認後に削除してください。");
+  } finally {
+    validateButton.disabled = false;
+  }
+}
+
+// Strictly one call at a time: create 1, upload 1, create 2, ... upload 6.
+async function createMenus(inputs, metas, timestamp) {
+  for (const index of STATUS_INDEXES) {
+    const number = index + 1;
+    const name = `mirelva-${timestamp}-${number}`;
+    const body = createRichMenuBody({
+      templateKey: inputs.templateKey,
+      actions: inputs.actions[index],
+      name,
+      chatBarText: inputs.chatBarText,
+    });
+    state.bodies.push({ number, body });
+    log(`Creating ${name}...`);
+    const created = await appCreateRichMenu(inputs.token, body);
+    // recorded at once: a menu that exists on LINE is never missing from state.ids
+    const record = {
+      number,
+      name,
+      richMenuId: created.richMenuId,
+      imageName: inputs.files[index].name,
+      template: inputs.templateKey,
+      uploadStatus: "created",
+      createdAt: new Date().toISOString(),
+    };
+    state.ids.push(record);
+    log(`Created id: ${created.richMenuId}`);
+    log(`Uploading image ${number}...`);
+    await appUploadRichMenuImage(inputs.token, created.richMenuId, inputs.files[index], metas[index].mime);
+    record.uploadStatus = "ready";
+    log(`Created ${number}: ${created.richMenuId}`);
+  }
+}
+
+async function reportStoppedRun(timestamp) {
+  downloadIdsButton.disabled = state.ids.length === 0;
+  downloadBodiesButton.disabled = state.bodies.length === 0;
+  if (state.ids.length > 0) {
+    let path = "";
+    try {
+      path = await writeJson(`richmenu-ids-FAILED-${timestamp}.json`, state.ids, false);
+    } catch {
+      // the records stay in state.ids and can still be exported
+    }
+    if (path) log(`途中まで作成されたIDを保存しました: ${path}`);
+  }
+  setActionStatus("登録が途中で停止しました。現在使用中のIDは変更しないでください。", "error");
+  log("注意: 作成済みIDはLINE上に残っています。失敗ファイルを確認してから手動削除してください。");
+}
+
+async function exportList(filename, list) {
+  try {
+    await downloadJson(filename, list);
+  } catch (error) {
+    log(formatError(error));
+  }
+}
+
+function attachRegistrationHandlers() {
+  $("#validateButton").addEventListener("click", runPreCheck);
+  registerButton.addEventListener("click", async () => {
+    try {
+      await registerAll();
+    } catch (error) {
+      log(formatError(error));
+    }
+  });
+  downloadIdsButton.addEventListener("click", () => exportList("richmenu-ids.json", state.ids));
+  downloadBodiesButton.addEventListener("click", () => exportList("richmenu-bodies.json", state.bodies));
+}
+
+// ---------------------------------------------------------------------------
+// Start
+// ---------------------------------------------------------------------------
+
+showRuntimeLine();
+renderTemplateOptions();
+renderTemplatePreview();
+renderImages();
+renderActions();
+attachEditorHandlers();
+attachRegistrationHandlers();

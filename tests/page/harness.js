@@ -96,7 +96,9 @@ function installBridge() {
 
 /**
  * Sets up one browser and one server for the whole test file, and gives
- * `open()`, which makes a new browser context and page for one test.
+ * `open()`, which loads the page anew for one test. Two pages are kept for the
+ * file, one with the bridge and one without, and reloaded for every test: a
+ * new page costs far more than a reload.
  *
  * open({ bridge }) where bridge is
  *   - false: no bridge at all (the page outside the shell);
@@ -108,39 +110,53 @@ function installBridge() {
 export function useBrowser() {
   let server;
   let browser;
-  const contexts = new Set();
+  const pages = new Map();
+  let session;
 
   before(async () => {
     [server, browser] = await Promise.all([serveSrc(), launchBrowser()]);
   });
   after(async () => {
-    await Promise.all([...contexts].map((c) => c.close().catch(() => {})));
     await browser?.close();
     await server?.close();
   });
 
+  async function answer(name, sent) {
+    const current = session;
+    const args = sent === undefined ? undefined : JSON.parse(sent);
+    const call = { name, args };
+    current.calls.push(call);
+    try {
+      const { bridge } = current;
+      const scripted = Object.hasOwn(bridge, name) ? bridge[name] : reject(`Command ${name} not found`);
+      const value = typeof scripted === "function" ? await scripted(args, call) : scripted;
+      return { ok: true, value: value === undefined ? null : value };
+    } catch (error) {
+      return { ok: false, error: error instanceof Error ? error.message : String(error) };
+    }
+  }
+
+  async function pageFor(withBridge, viewport) {
+    if (!pages.has(withBridge)) {
+      const context = await browser.newContext({ viewport, acceptDownloads: true });
+      if (withBridge) {
+        await context.exposeFunction("__bridgeCall", answer);
+        await context.addInitScript(installBridge);
+      }
+      const page = await context.newPage();
+      page.on("pageerror", (error) => session?.errors.push(error));
+      pages.set(withBridge, page);
+    }
+    const page = pages.get(withBridge);
+    await page.setViewportSize(viewport);
+    return page;
+  }
+
   async function open({ bridge = {}, viewport = { width: 1180, height: 820 } } = {}) {
-    const context = await browser.newContext({ viewport, acceptDownloads: true });
-    contexts.add(context);
     const calls = [];
     const errors = [];
-    if (bridge !== false) {
-      await context.exposeFunction("__bridgeCall", async (name, sent) => {
-        const args = sent === undefined ? undefined : JSON.parse(sent);
-        const call = { name, args };
-        calls.push(call);
-        try {
-          const answer = Object.hasOwn(bridge, name) ? bridge[name] : reject(`Command ${name} not found`);
-          const value = typeof answer === "function" ? await answer(args, call) : answer;
-          return { ok: true, value: value === undefined ? null : value };
-        } catch (error) {
-          return { ok: false, error: error instanceof Error ? error.message : String(error) };
-        }
-      });
-      await context.addInitScript(installBridge);
-    }
-    const page = await context.newPage();
-    page.on("pageerror", (error) => errors.push(error));
+    session = { bridge: bridge || {}, calls, errors };
+    const page = await pageFor(bridge !== false, viewport);
     await page.goto(server.url + "index.html");
     await page.waitForFunction(() => document.getElementById("runtimeStatus")?.textContent !== "Runtime: checking...");
     return {
@@ -149,14 +165,11 @@ export function useBrowser() {
       errors,
       /** Names of the commands called so far, in order. */
       names: () => calls.map((c) => c.name),
-      close: async () => {
-        contexts.delete(context);
-        await context.close();
-      },
+      close: () => page.goto("about:blank"),
     };
   }
 
-  return { open, get url() { return server.url; } };
+  return { open };
 }
 
 // ---- image fixtures ----
