@@ -3,13 +3,14 @@
 // Each name becomes `extern const std::string_view name;` holding the file's
 // bytes unchanged.
 
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "cpp_literal.h"
 
 namespace {
 
@@ -18,23 +19,6 @@ bool read_file(const std::string& path, std::string& out) {
   if (!in) return false;
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
-}
-
-// Octal escapes of fixed width never run into the next character, and a
-// string literal compiles far faster than a list of numbers.
-void write_literal(std::ostream& out, const std::string& bytes) {
-  out << '"';
-  std::size_t column = 0;
-  for (unsigned char c : bytes) {
-    char buf[5];
-    std::snprintf(buf, sizeof buf, "\\%03o", c);
-    out << buf;
-    if (++column == 40) {
-      out << "\"\n\"";
-      column = 0;
-    }
-  }
-  out << '"';
 }
 
 }  // namespace
@@ -63,7 +47,7 @@ int main(int argc, char** argv) {
     }
     header << "extern const std::string_view " << name << ";\n";
     source << "static constexpr char " << name << "_bytes[] = ";
-    write_literal(source, bytes);
+    packer::write_bytes_literal(source, bytes);
     source << ";\nconst std::string_view " << name << "{" << name << "_bytes, " << bytes.size() << "};\n";
   }
   header << "}  // namespace " << ns << "\n";
