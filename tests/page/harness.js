@@ -196,20 +196,21 @@ function chunk(type, data) {
 }
 
 /**
- * A valid 8-bit RGB PNG of one colour. `totalBytes` pads the file to exactly
+ * A valid PNG of one colour. `totalBytes` pads the file to exactly
  * that size with an ancillary chunk, which decoders skip.
  */
 export function makePng(width, height, { rgb = [40, 160, 120], totalBytes } = {}) {
-  const row = Buffer.alloc(1 + width * 3);
-  for (let x = 0; x < width; x++) row.set(rgb, 1 + x * 3);
+  // one bit per pixel from a one-colour palette: decodes far faster than RGB
+  const row = Buffer.alloc(1 + Math.ceil(width / 8));
   const raw = Buffer.concat(Array.from({ length: height }, () => row));
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(width, 0);
   ihdr.writeUInt32BE(height, 4);
-  ihdr.set([8, 2, 0, 0, 0], 8);
+  ihdr.set([1, 3, 0, 0, 0], 8);
   const parts = [
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk("IHDR", ihdr),
+    chunk("PLTE", Buffer.from(rgb)),
     chunk("IDAT", deflateSync(raw, { level: 9 })),
   ];
   const iend = chunk("IEND", Buffer.alloc(0));
