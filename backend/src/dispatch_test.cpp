@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "dispatch.h"
+#include "shell/test_responder.h"
+#include "shell/xdg_paths.h"
+#include "test_home.h"
+
+namespace {
+
+using shell::testing::rejected;
+using shell::testing::resolved;
+
+// What a call came to: left to the shell, answered exactly, or past argument
+// reading (the LINE command bodies then fail on their own: the token holds a
+// line break, so no request can be sent).
+struct Expected {
+  enum class Kind { not_handled, answer, past_arguments } kind;
+  shell::testing::Answer answer;
+};
+const Expected not_handled{Expected::Kind::not_handled, {}};
+Expected answer(shell::testing::Answer a) { return {Expected::Kind::answer, std::move(a)}; }
+const Expected past_arguments{Expected::Kind::past_arguments, {}};
+
+struct DispatchCase {
+  const char* label;
+  std::string name;
+  shell::CommandCall::Payload payload;
+  Expected expected;
+};
+
+std::string missing(const char* command, const char* key) {
+  return std::string("invalid args `") + key + "` for command `" + command + "`: command " + command +
+         " missing required key " + key;
+}
+
+const std::string upload_head = R"({"token":"t\n","richMenuId":"richmenu-1",)";
+
+const DispatchCase cases[] = {
+    {"DifferentCase", "Create_rich_menu", "{}", not_handled},
+    {"TrailingBlank", "write_output_file ", "{}", not_handled},
+    {"Length18", "upload_rich_menu_i", "{}", not_handled},
+    {"Length19", "upload_rich_menu_im", "{}", not_handled},
+    {"Length20", "upload_rich_menu_ima", "{}", not_handled},
+    {"Length21", "upload_rich_menu_imag", "{}", not_handled},
+    {"Length14", "list_rich_menu", "{}", not_handled},
+    {"Empty", "", "{}", not_handled},
+    {"Length24", "check_line_connectivity_", "{}", not_handled},
+    {"SameLengthOtherName", "write_output_fila", "{}", not_handled},
+    {"PluginName", "plugin:dialog|save", "{}", not_handled},
+    {"OutputFileWithoutArguments", "write_output_file", "{}",
+     answer(rejected(missing("write_output_file", "filename")))},
+    {"OutputFileWithoutContents", "write_output_file", R"({"filename":"a.json"})",
+     answer(rejected(missing("write_output_file", "contents")))},
+    {"TextFileWithNumericPath", "write_text_file", R"({"path":5,"contents":"x"})",
+     answer(rejected("invalid args `path` for command `write_text_file`: invalid type: integer `5`, expected a string"))},
+    {"TextFileExtraMembersIgnored", "write_text_file", R"({"path":"out.txt","contents":"x","path_":1,"extra":[1,2]})",
+     answer(resolved("null"))},
+    {"SaveDialogRawPayload", "save_output_file_dialog", std::vector<std::uint8_t>{123, 125},
+     answer(rejected("invalid args `filename` for command `save_output_file_dialog`: command save_output_file_dialog "
+                     "expected a value for key filename but the IPC call used a bytes payload"))},
+    {"UploadByte256", "upload_rich_menu_image",
+     upload_head + R"("imageBytes":[0,256],"contentType":"image/png"})",
+     answer(rejected("invalid args `imageBytes` for command `upload_rich_menu_image`: invalid value: integer `256`, "
+                     "expected u8"))},
+    {"UploadByteMinus1", "upload_rich_menu_image",
+     upload_head + R"("imageBytes":[-1],"contentType":"image/png"})",
+     answer(rejected("invalid args `imageBytes` for command `upload_rich_menu_image`: invalid value: integer `-1`, "
+                     "expected u8"))},
+    {"UploadOnlySnakeCaseBytes", "upload_rich_menu_image",
+     upload_head + R"("image_bytes":[1,2],"contentType":"image/png"})",
+     answer(rejected(missing("upload_rich_menu_image", "imageBytes")))},
+    {"UploadFirstBadArgumentWins", "upload_rich_menu_image", R"({"token":7,"imageBytes":[256]})",
+     answer(rejected("invalid args `token` for command `upload_rich_menu_image`: invalid type: integer `7`, "
+                     "expected a string"))},
+    {"UploadWithSnakeCaseCopies", "upload_rich_menu_image",
+     upload_head + R"("imageBytes":[1,2],"contentType":"image/png","rich_menu_id":5,"image_bytes":"x",)"
+                   R"("content_type":null})",
+     past_arguments},
+    {"CreateWithNullBody", "create_rich_menu", R"({"token":"t\n","body":null})", past_arguments},
+    {"CreateWithoutBody", "create_rich_menu", R"({"token":"t\n"})", answer(rejected(missing("create_rich_menu", "body")))},
+    {"ListWithNullToken", "list_rich_menus", R"({"token":null})",
+     answer(rejected("invalid args `token` for command `list_rich_menus`: invalid type: null, expected a string"))},
+    {"ListRawPayload", "list_rich_menus", std::vector<std::uint8_t>{},
+     answer(rejected("invalid args `token` for command `list_rich_menus`: command list_rich_menus expected a value "
+                     "for key token but the IPC call used a bytes payload"))},
+    {"DeleteWithoutId", "delete_rich_menu", R"({"token":"t\n","rich_menu_id":"x"})",
+     answer(rejected(missing("delete_rich_menu", "richMenuId")))},
+    {"DeleteWithBadToken", "delete_rich_menu", R"({"token":"t\n","richMenuId":"x"})", past_arguments},
+};
+
+class Dispatch : public tool::testing::TestHome, public ::testing::WithParamInterface<DispatchCase> {};
+
+TEST_P(Dispatch, MatchesExactlyAndReadsArgumentsInOrder) {
+  const auto& c = GetParam();
+  auto call = shell::testing::make_call(c.name, c.payload, {shell::xdg_path_service(), nullptr});
+  const bool handled = tool::dispatch_command(call.call, tool::line_api_default());
+  if (c.expected.kind == Expected::Kind::not_handled) {
+    EXPECT_FALSE(handled);
+    EXPECT_FALSE(call.call.answered()) << "left for the shell to answer";
+    return;
+  }
+  ASSERT_TRUE(handled);
+  const auto got = call.wait();
+  if (c.expected.kind == Expected::Kind::answer) {
+    EXPECT_EQ(got, c.expected.answer);
+  } else {
+    EXPECT_FALSE(got.resolved);
+    EXPECT_FALSE(got.text.starts_with("invalid args")) << got.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, Dispatch, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Argument errors change nothing on disk; the extra-members case wrote its file.
+using DispatchEffects = tool::testing::TestHome;
+
+TEST_F(DispatchEffects, RejectedFileCommandsWriteNothing) {
+  for (const char* payload : {R"({"path":5,"contents":"x"})", R"({"path":"a.txt","contents":5})"}) {
+    auto call = shell::testing::make_call("write_text_file", payload);
+    ASSERT_TRUE(tool::dispatch_command(call.call, tool::line_api_default()));
+    EXPECT_FALSE(call.wait().resolved);
+  }
+  auto call = shell::testing::make_call("write_output_file", R"({"filename":"a.json"})",
+                                        {shell::xdg_path_service(), nullptr});
+  ASSERT_TRUE(tool::dispatch_command(call.call, tool::line_api_default()));
+  EXPECT_FALSE(call.wait().resolved);
+  EXPECT_TRUE(is_empty_folder(work_dir()));
+  EXPECT_FALSE(std::filesystem::exists(documents()));
+}
+
+TEST_F(DispatchEffects, OutputFileAnswersItsPath) {
+  auto call = shell::testing::make_call("write_output_file", R"({"filename":"a.json","contents":"[1]"})",
+                                        {shell::xdg_path_service(), nullptr});
+  ASSERT_TRUE(tool::dispatch_command(call.call, tool::line_api_default()));
+  EXPECT_EQ(call.wait(), resolved(json::write(json::Value((output_folder() / "a.json").string()))));
+  EXPECT_EQ(read_file(output_folder() / "a.json"), "[1]");
+}
+
+}  // namespace

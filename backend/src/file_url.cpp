@@ -1,0 +1,91 @@
+#include "file_url.h"
+
+#include <string>
+#include <vector>
+
+namespace tool {
+
+namespace {
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Percent-escapes decoded; a '%' without two hex digits stays as it is.
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = hex_value(text[i + 1]), low = hex_value(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+bool is_dot(std::string_view segment) { return segment == "." || equals_ignoring_case(segment, "%2e"); }
+
+bool is_double_dot(std::string_view segment) {
+  return segment == ".." || equals_ignoring_case(segment, ".%2e") || equals_ignoring_case(segment, "%2e.") ||
+         equals_ignoring_case(segment, "%2e%2e");
+}
+
+}  // namespace
+
+base::Result<std::filesystem::path> file_url_to_path(std::string_view url) {
+  const auto invalid = [] { return base::error("URL is not a valid path"); };
+  const std::size_t colon = url.find(':');
+  if (colon == std::string_view::npos || !equals_ignoring_case(url.substr(0, colon), "file")) return invalid();
+  std::string_view rest = url.substr(colon + 1);
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const std::size_t slash = rest.find('/');
+    const std::string_view host = rest.substr(0, slash);
+    // A host names a file on another machine, which is no local path here.
+    if (!host.empty() && !equals_ignoring_case(host, "localhost")) return invalid();
+    rest = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
+  }
+  if (!rest.starts_with('/')) return invalid();
+
+  std::vector<std::string_view> segments;
+  bool trailing_slash = false;
+  for (std::size_t start = 1; start <= rest.size();) {
+    const std::size_t end = std::min(rest.find('/', start), rest.size());
+    const std::string_view segment = rest.substr(start, end - start);
+    const bool last = end == rest.size();
+    if (is_double_dot(segment)) {
+      if (!segments.empty()) segments.pop_back();
+      trailing_slash = last;
+    } else if (is_dot(segment)) {
+      trailing_slash = last;
+    } else {
+      segments.push_back(segment);
+      trailing_slash = false;
+    }
+    start = end + 1;
+  }
+  std::string path;
+  for (const auto segment : segments) path += "/" + percent_decoded(segment);
+  if (path.empty() || trailing_slash) path += '/';
+  return std::filesystem::path(path);
+}
+
+}  // namespace tool
