@@ -456,11 +456,6 @@ function attachEditorHandlers() {
 // Pre-check and registration
 // ---------------------------------------------------------------------------
 
-// One run at a time: while a run is under way the pre-check button is locked,
-// and a pre-check that was still waiting when a run started drops its result,
-// so nothing re-enables the register button or writes into that run's log.
-let registrationRuns = 0;
-
 // Everything a run builds from, taken once; the run validates exactly these
 // and uses them to the end, whatever the operator edits meanwhile.
 function takeRunInputs() {
@@ -499,15 +494,13 @@ async function validateAll({ requireToken = true } = {}) {
 async function runPreCheck() {
   clearLog();
   setRegisterReady(false);
-  const runsBefore = registrationRuns;
   try {
     collectActions();
     await validateAll({ requireToken: false });
-    if (registrationRuns !== runsBefore) return;
     log("事前チェックOKです。6種類のステータス画像・共通設定・状態別設定を確認しました。");
     setRegisterReady(true);
   } catch (error) {
-    if (registrationRuns === runsBefore) log(formatError(error));
+    log(formatError(error));
   }
 }
 
@@ -522,8 +515,10 @@ async function registerAll() {
   if (!commandBridge) {
     throw new Error("The shell's command bridge is not available. Install the latest build again.");
   }
+  // One run at a time: the register button is already disabled, and locking the
+  // pre-check keeps a passed pre-check from enabling it again (and from
+  // clearing this run's log) until the run has ended.
   const validateButton = $("#validateButton");
-  registrationRuns += 1;
   validateButton.disabled = true;
   try {
     const inputs = takeRunInputs();

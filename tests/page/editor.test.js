@@ -178,6 +178,29 @@ describe("the image check of one status", () => {
     await close();
   });
 
+  test("a check that ends after the file was replaced does not overwrite the newer result", async () => {
+    const { page, close } = await browser.open();
+    await page.evaluate(async (png) => {
+      const input = document.querySelector('input[data-image="2"]');
+      const choose = (file) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(file);
+        input.files = transfer.files;
+        input.dispatchEvent(new Event("change", { bubbles: true }));
+      };
+      const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+      const slow = new File([bytes], "menu.png", { type: "image/png" });
+      choose(slow);
+      choose(new File(["GIF89a"], "menu.gif", { type: "image/gif" }));
+      // outlast the first file's decode
+      (await createImageBitmap(slow)).close();
+      await new Promise((resolve) => setTimeout(resolve, 300));
+    }, MENU_PNG.toString("base64"));
+    assert.equal(await page.textContent('[data-status="2"]'), "ステータス3: JPGまたはPNGを選択してください");
+    assert.equal(await page.inputValue("#previewImageSelect"), "0");
+    await close();
+  });
+
   test("a passed check moves the preview to its status; a failed one does not", async () => {
     const { page, close } = await browser.open();
     await chooseImage(page, 4, { name: "five.png", mimeType: "image/png", buffer: MENU_PNG });
