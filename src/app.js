@@ -7,6 +7,7 @@ import {
   inferMimeFromName,
   resolveActionsForMenu,
   templates,
+  validateConfig,
 } from "./core.js";
 
 const BOX_LETTERS = ["A", "B", "C", "D", "E", "F"];
@@ -111,10 +112,7 @@ function attachHelpDialogs() {
   troubleHelpButton.addEventListener("click", () => troubleHelpDialog.showModal());
 }
 
-attachHelpDialogs();
-
 // ---------------------------------------------------------------------------
-
 // Command bridge and JSON output
 // ---------------------------------------------------------------------------
 
@@ -618,6 +616,351 @@ function attachRegistrationHandlers() {
 }
 
 // ---------------------------------------------------------------------------
+// Settings file: the operator's choices saved through the save dialog and
+// loaded back from a chosen file. Never the token, never image contents.
+// ---------------------------------------------------------------------------
+
+const configFileName = "richmenu-config.json";
+
+function createConfig() {
+  collectActions();
+  return {
+    template: templateSelect.value,
+    chatBarText: chatBarTextInput.value.trim() || "Menu",
+    images: state.files.map((file) => (file ? file.name : "")),
+    actions: state.actions,
+    actionOverrides: state.actionOverrides,
+  };
+}
+
+const isPlainObject = (value) => typeof value === "object" && value !== null && !Array.isArray(value);
+
+function applyConfig(config) {
+  validateConfig(config);
+  // every new value is made before the first change, so a bad file changes nothing
+  const actions = isPlainObject(config.actions) ? { ...state.actions, ...config.actions } : state.actions;
+  const actionOverrides = config.actionOverrides === undefined
+    ? createDefaultConfig().actionOverrides
+    : config.actionOverrides.map((overrides) => ({ ...overrides }));
+
+  templateSelect.value = config.template;
+  if (config.chatBarText) {
+    chatBarTextInput.value = config.chatBarText;
+  }
+  state.actions = actions;
+  state.actionOverrides = actionOverrides;
+  renderTemplatePreview();
+  renderActions();
+  setActionStatus("設定ファイルを読み込みました。画像ファイルは再選択してください。", "ok");
+}
+
+async function readConfigFile(file) {
+  // the decoder skips a leading byte-order mark
+  const text = new TextDecoder("utf-8").decode(await file.arrayBuffer());
+  return JSON.parse(text);
+}
+
+function attachSettingsHandlers() {
+  $("#saveConfigButton").addEventListener("click", async () => {
+    try {
+      await downloadJson(configFileName, createConfig());
+    } catch (error) {
+      log(formatError(error));
+    }
+  });
+  // the input is left as it is, so it keeps showing the chosen file
+  $("#loadConfigInput").addEventListener("change", async (event) => {
+    const file = event.target.files?.[0];
+    if (!file) {
+      return;
+    }
+    try {
+      applyConfig(await readConfigFile(file));
+    } catch (error) {
+      setActionStatus(formatError(error), "error");
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Environment check and full test: fixed sequences of named steps that report
+// only into the environment log. The first failed step ends the run.
+// ---------------------------------------------------------------------------
+
+const lineApiHost = "api.line.me";
+const lineApiDataHost = "api-data.line.me";
+const smokeTestLinkUrl = "https://example.com/";
+const restartAdvice = "アプリを再起動してください。再発する場合はOSを更新し、アプリをインストールし直してください。";
+
+const readToken = () => tokenInput.value.trim();
+
+function logStepFailure(title, error, nextAction) {
+  envLog(`NG: ${title}`);
+  envLog(`エラー内容: ${formatError(error)}`);
+  envLog(`次にやること: ${nextAction}`);
+}
+
+async function runEnvStep(title, nextAction, action) {
+  try {
+    return await action();
+  } catch (error) {
+    logStepFailure(title, error, nextAction);
+    throw error;
+  }
+}
+
+function logEnvironmentStopped(error) {
+  envLog("処理を停止しました。上のNG項目と「次にやること」を確認してください。");
+  // an error raised outside every step has no error line yet
+  if (!envCheckOutput.textContent.includes("エラー内容:")) {
+    envLog(`エラー内容: ${formatError(error)}`);
+  }
+}
+
+function logMissingBridge() {
+  logStepFailure(
+    "アプリ本体の機能呼び出し",
+    "アプリ本体のコマンドブリッジ __SHELL__.core.invoke が使えません。",
+    "最新版のアプリをインストールし直し、古いショートカットから起動していないか確認してください。",
+  );
+}
+
+function showCheckCleared() {
+  envCheckClearStatus.hidden = false;
+  envLog("チェック項目クリア");
+}
+
+async function createSmokeTestImageBlob() {
+  const { width, height } = RICH_MENU_SIZE;
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  const context = canvas.getContext("2d");
+  context.fillStyle = "#f7faf7";
+  context.fillRect(0, 0, width, height);
+  context.fillStyle = "#06c755";
+  context.fillRect(0, 0, width, 180);
+  context.fillStyle = "#203026";
+  context.font = "bold 120px system-ui, sans-serif";
+  context.fillText("Mirelva LINE Test", 160, 420);
+  context.font = "72px system-ui, sans-serif";
+  context.fillText("This rich menu is created and deleted automatically.", 160, 560);
+  const blob = await new Promise((resolve) => canvas.toBlob(resolve, "image/png"));
+  if (!blob) {
+    throw new Error("テスト画像の生成に失敗しました");
+  }
+  if (blob.size > MAX_IMAGE_BYTES) {
+    throw new Error(`テスト画像が1MBを超えました: ${blob.size} bytes`);
+  }
+  return blob;
+}
+
+function environmentCheckRecordText() {
+  return JSON.stringify({ checkedAt: new Date().toISOString(), app: "Mirelva LINE Tool" }, null, 2);
+}
+
+async function runEnvironmentCheck() {
+  envCheckDetails.open = true;
+  clearEnvLog();
+  envLog("環境チェックを開始します。");
+  if (!commandBridge) {
+    logMissingBridge();
+    return;
+  }
+  envLog("OK: アプリ本体の機能呼び出しが使えます。");
+
+  await runEnvStep(
+    "保存先フォルダへの書き込み",
+    "ドキュメントフォルダの書き込み権限と、同期・セキュリティソフトの保護設定を確認してください。",
+    async () => {
+      const writePath = await commandBridge("write_output_file", {
+        filename: "environment-check.json",
+        contents: environmentCheckRecordText(),
+      });
+      envLog(`OK: 保存先に書き込みできます: ${writePath}`);
+    },
+  );
+
+  await runEnvStep("画像生成・画像サイズ確認", restartAdvice, async () => {
+    const blob = await createSmokeTestImageBlob();
+    const file = new File([blob], "environment-check.png", { type: "image/png" });
+    const meta = await validateImageFile(0, file);
+    envLog(`OK: 画像処理ができます: ${meta.width}x${meta.height}, ${meta.bytes} bytes`);
+  });
+
+  await runEnvStep(
+    "LINE APIへの通信",
+    `インターネット接続、社内ネットワーク制限、ファイアウォール、ウイルス対策ソフトで ${lineApiHost} / ${lineApiDataHost} がブロックされていないか確認してください。`,
+    async () => {
+      const connectivity = await commandBridge("check_line_connectivity");
+      envLog(`OK: LINE APIへの通信経路があります: ${connectivity}`);
+    },
+  );
+
+  const token = readToken();
+  if (token) {
+    await runEnvStep(
+      "チャネルアクセストークン認証",
+      "LINE DevelopersでMessaging APIチャネルの長期チャネルアクセストークンを再確認してください。別アカウントのトークン、期限切れ、コピー漏れがないか見直してください。",
+      async () => {
+        await appListRichMenus(token);
+        envLog("OK: チャネルアクセストークンでLINE API認証できました。");
+      },
+    );
+  } else {
+    envLog("SKIP: チャネルアクセストークン未入力のため、認証チェックは省略しました。");
+    envLog("次にやること: 契約先のLINE公式アカウントでMessaging APIを有効化し、チャネルアクセストークンを貼り付けて再チェックしてください。");
+  }
+
+  envLog("環境チェック完了です。");
+  showCheckCleared();
+}
+
+function smokeTestBody(name) {
+  const actions = {
+    ...createDefaultConfig().actions,
+    A: { type: "link", label: "テスト", value: smokeTestLinkUrl },
+  };
+  return createRichMenuBody({ templateKey: "abc_def", actions, name, chatBarText: "Test" });
+}
+
+async function runFullSmokeTest() {
+  envCheckDetails.open = true;
+  clearEnvLog();
+  if (!commandBridge) {
+    logMissingBridge();
+    return;
+  }
+  const token = readToken();
+  if (!token) {
+    envLog("NG: フル疎通テストにはチャネルアクセストークンが必要です。");
+    envLog("次にやること: LINE Developersで長期チャネルアクセストークンを発行し、1. LINE設定に貼り付けてください。");
+    return;
+  }
+  envLog("フル疎通テストを開始します。テスト用リッチメニューを1件作成し、画像アップロード後に削除します。");
+
+  let pendingMenuId = "";
+  try {
+    const name = `mirelva-env-test-${runTimestamp()}`;
+    const body = smokeTestBody(name);
+
+    await runEnvStep(
+      "テスト用リッチメニュー作成",
+      "チャネルアクセストークンが正しいか、Messaging APIが有効か、LINE Developersで対象チャネルを開いているか確認してください。",
+      async () => {
+        envLog(`Creating ${name}...`);
+        const created = await appCreateRichMenu(token, body);
+        pendingMenuId = created.richMenuId;
+        envLog(`OK: リッチメニュー作成: ${pendingMenuId}`);
+      },
+    );
+
+    const imageBlob = await runEnvStep("テスト画像生成", restartAdvice, createSmokeTestImageBlob);
+
+    await runEnvStep(
+      "テスト画像アップロード",
+      `${lineApiDataHost}への通信がブロックされていないか確認してください。画像アップロードだけ失敗する場合はネットワーク制限やウイルス対策ソフトの通信監視が原因になりやすいです。`,
+      async () => {
+        envLog(`Uploading test image... ${imageBlob.size} bytes`);
+        await appUploadRichMenuImage(token, pendingMenuId, imageBlob, "image/png");
+        envLog("OK: 画像アップロード完了");
+      },
+    );
+
+    await runEnvStep(
+      "テスト用リッチメニュー削除",
+      "LINE Developersまたはこのアプリの「古いリッチメニュー削除」から、表示されたrichMenuIdを手動削除してください。",
+      async () => {
+        envLog("Deleting test rich menu...");
+        await appDeleteRichMenu(token, pendingMenuId);
+      },
+    );
+    pendingMenuId = "";
+
+    envLog("OK: テスト用リッチメニューを削除しました。");
+    envLog("フル疎通テスト完了です。このPC・トークン・LINE APIで作成から削除まで通ります。");
+    showCheckCleared();
+  } finally {
+    // a menu created by a run that failed later is deleted again, once
+    if (pendingMenuId) {
+      await deleteLeftoverTestMenu(token, pendingMenuId);
+    }
+  }
+}
+
+async function deleteLeftoverTestMenu(token, richMenuId) {
+  envLog("注意: テスト中にエラーが出たため、作成済みリッチメニューの削除を試みます。");
+  try {
+    await appDeleteRichMenu(token, richMenuId);
+  } catch (error) {
+    envLog(`削除に失敗しました。LINE Developersで手動削除してください: ${richMenuId}`);
+    envLog(`エラー内容: ${formatError(error)}`);
+    envLog("次にやること: このアプリの「古いリッチメニュー削除」またはLINE Developersから、上記richMenuIdを削除してください。");
+  }
+}
+
+function attachEnvironmentHandlers() {
+  $("#envCheckButton").addEventListener("click", () => runEnvironmentCheck().catch(logEnvironmentStopped));
+  $("#fullSmokeTestButton").addEventListener("click", () => runFullSmokeTest().catch(logEnvironmentStopped));
+}
+
+// ---------------------------------------------------------------------------
+// Rich-menu clean-up: list the channel's menus and delete the ticked ones, one
+// after another in list order, after the operator has confirmed.
+// ---------------------------------------------------------------------------
+
+const bridgeMissingText = "The command bridge is not available. Please reinstall the latest build.";
+
+function cleanupToken() {
+  if (!commandBridge) {
+    throw new Error(bridgeMissingText);
+  }
+  const token = readToken();
+  if (!token) {
+    throw new Error("チャネルアクセストークンを入力してください");
+  }
+  return token;
+}
+
+function menuRowHtml(menu) {
+  return `<label class="menu-item"><input type="checkbox" value="${escapeHtml(menu.richMenuId)}">`
+    + `<span><strong>${escapeHtml(menu.name)}</strong><br>${escapeHtml(menu.richMenuId)}</span></label>`;
+}
+
+async function loadLineMenus() {
+  // the old rows and their ticks are gone from here on, whatever follows
+  menuList.textContent = "Loading...";
+  const token = cleanupToken();
+  const menus = await appListRichMenus(token);
+  menuList.innerHTML = menus.map(menuRowHtml).join("");
+}
+
+async function deleteSelectedMenus() {
+  const token = cleanupToken();
+  const selected = [...menuList.querySelectorAll('input[type="checkbox"]:checked')];
+  if (selected.length === 0) {
+    throw new Error("削除するリッチメニューを選択してください");
+  }
+  // await also serves a confirmation that answers with a promise
+  const confirmed = await window.confirm(`${selected.length}件のリッチメニューを削除します。よろしいですか？`);
+  if (!confirmed) {
+    return;
+  }
+  for (const item of selected) {
+    log(`Deleting ${item.value}...`);
+    await appDeleteRichMenu(token, item.value);
+  }
+  await loadLineMenus();
+  log("Delete done.");
+}
+
+function attachCleanupHandlers() {
+  const logFailure = (error) => log(formatError(error));
+  $("#loadMenusButton").addEventListener("click", () => loadLineMenus().catch(logFailure));
+  $("#deleteMenusButton").addEventListener("click", () => deleteSelectedMenus().catch(logFailure));
+}
+
+// ---------------------------------------------------------------------------
 // Start
 // ---------------------------------------------------------------------------
 
@@ -628,3 +971,7 @@ renderImages();
 renderActions();
 attachEditorHandlers();
 attachRegistrationHandlers();
+attachHelpDialogs();
+attachSettingsHandlers();
+attachEnvironmentHandlers();
+attachCleanupHandlers();
