@@ -1,0 +1,309 @@
+#include "net/net.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "builtin_roots.h"
+#include "tls_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using net::Method;
+using tls_test::ReceivedRequest;
+using tls_test::Reply;
+
+// A loopback port with nobody listening: connections to it are refused.
+class DeadPort {
+ public:
+  DeadPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  ~DeadPort() { close(fd_); }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_;
+  std::uint16_t port_;
+};
+
+class NetClient : public ::testing::Test {
+ protected:
+  base::Result<net::Response> send(const net::Client& client, Method method, const std::string& path) {
+    return net::net_send(net::net_request(client, method, "https://api.line.me" + path));
+  }
+  base::Result<net::Response> get(const std::string& path) { return send(client, Method::get, path); }
+
+  std::function<Reply(const ReceivedRequest&)> reply = [](const ReceivedRequest&) {
+    return tls_test::answer(200, "fine");
+  };
+  tls_test::TlsServer server{[this](const ReceivedRequest& request) { return reply(request); }};
+  net::Settings settings = server.settings_for({"api.line.me"});
+  net::Client client = net::net_client_new(settings);
+};
+
+TEST_F(NetClient, SendsHttp11WithAcceptAndNoHeaderOfItsOwn) {
+  auto response = get("/v2/bot/richmenu/list");
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ(net::net_status(*response), 200);
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target, "/v2/bot/richmenu/list");
+  EXPECT_EQ(requests[0].version, "HTTP/1.1");
+  std::set<std::string> names;
+  for (const auto& [name, value] : requests[0].headers) names.insert(name);
+  // No User-Agent, Accept-Encoding, Cookie or Expect.
+  EXPECT_EQ(names, (std::set<std::string>{"Host", "Accept"}));
+  EXPECT_EQ(requests[0].header("Host"), "api.line.me");
+  EXPECT_EQ(requests[0].header("Accept"), "*/*");
+}
+
+TEST_F(NetClient, PostsBytesUnchangedWithTheirHeaders) {
+  std::vector<std::uint8_t> bytes(1 << 20);
+  std::mt19937 random(3);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+
+  auto request = net::net_request(client, Method::post, "https://api.line.me/upload");
+  net::net_bearer_token(request, "t0ken");
+  net::net_header(request, "Content-Type", "image/png");
+  net::net_body_bytes(request, bytes);
+  auto response = net::net_send(std::move(request));
+  ASSERT_TRUE(response.ok()) << response.error();
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].header("Authorization"), "Bearer t0ken");
+  EXPECT_EQ(requests[0].header("Content-Type"), "image/png");
+  EXPECT_EQ(requests[0].header("Expect"), std::nullopt);
+  EXPECT_TRUE(requests[0].body == std::string(bytes.begin(), bytes.end()));
+}
+
+TEST_F(NetClient, DeletesWithoutBody) {
+  ASSERT_TRUE(send(client, Method::del, "/v2/bot/richmenu/x").ok());
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "DELETE");
+  EXPECT_EQ(requests[0].body, "");
+}
+
+TEST_F(NetClient, JsonBodyIsCompactWithItsContentType) {
+  auto request = net::net_request(client, Method::post, "https://api.line.me/json");
+  net::net_json_body(request, json::Value::parse(R"({ "b": [1, "名"], "a": {"y": null, "x": true} })"));
+  ASSERT_TRUE(net::net_send(std::move(request)).ok());
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+  EXPECT_EQ(requests[0].body, R"({"a":{"x":true,"y":null},"b":[1,"名"]})");
+}
+
+TEST_F(NetClient, HeaderValuesThatCannotGoOnTheWireSendNothing) {
+  struct Case {
+    std::string value;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"image/png", true},          {"", true},           {"tab\there", true},
+      {"line\nbreak", false},       {"carriage\r", false}, {std::string("nul\0byte", 8), false},
+      {"delete\x7f", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.value));
+    tls_test::TlsServer fresh([](const ReceivedRequest&) { return tls_test::answer(200); });
+    const net::Settings fresh_settings = fresh.settings_for({"api.line.me"});
+    const net::Client fresh_client = net::net_client_new(fresh_settings);
+    auto request = net::net_request(fresh_client, Method::post, "https://api.line.me/upload");
+    net::net_header(request, "Content-Type", c.value);
+    net::net_body_bytes(request, {1, 2, 3});
+    auto response = net::net_send(std::move(request));
+    if (c.sent) {
+      ASSERT_TRUE(response.ok()) << response.error();
+      ASSERT_EQ(fresh.requests().size(), 1u);
+      EXPECT_EQ(fresh.requests()[0].header("Content-Type"), c.value);
+    } else {
+      ASSERT_FALSE(response.ok());
+      EXPECT_EQ(response.error(), "builder error");
+      EXPECT_EQ(fresh.connections(), 0);
+    }
+  }
+}
+
+TEST_F(NetClient, ResponseIsHandedOverOnceItsHeadHasArrived) {
+  // The body never completes; only the head is there to be had.
+  reply = [](const ReceivedRequest&) {
+    return Reply{"HTTP/1.1 200 Test\r\nContent-Length: 10\r\n\r\n", Reply::Then::hang};
+  };
+  const net::Client limited = net::net_client_with_timeout(settings, 5s);
+  const auto started = std::chrono::steady_clock::now();
+  {
+    auto response = send(limited, Method::get, "/head-only");
+    ASSERT_TRUE(response.ok()) << response.error();
+    EXPECT_EQ(net::net_status(*response), 200);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+}
+
+TEST_F(NetClient, BodyThatBreaksOffIsAnError) {
+  const std::map<std::string, Reply> cases = {
+      {"short of its length", tls_test::broken_off(200, "abc", 10)},
+      {"chunks without the last",
+       {"HTTP/1.1 200 Test\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n", Reply::Then::close}},
+  };
+  for (const auto& [name, broken] : cases) {
+    SCOPED_TRACE(name);
+    reply = [&](const ReceivedRequest&) { return broken; };
+    auto response = get("/broken");
+    ASSERT_TRUE(response.ok()) << response.error();
+    EXPECT_EQ(net::net_status(*response), 200);
+    const auto body = net::net_body_text(*response);
+    ASSERT_FALSE(body.ok());
+    EXPECT_EQ(body.error(), "error decoding response body");
+  }
+}
+
+TEST_F(NetClient, BodyIsReadWholeAndDecodedLossily) {
+  reply = [](const ReceivedRequest&) { return tls_test::answer(404, "not \xff here \xe6\x97\xa5"); };
+  auto response = get("/text");
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ(net::net_status(*response), 404);
+  const auto body = net::net_body_text(*response);
+  ASSERT_TRUE(body.ok()) << body.error();
+  EXPECT_EQ(*body, "not \xef\xbf\xbd here \xe6\x97\xa5");
+}
+
+TEST_F(NetClient, InformationalHeadIsNotTheAnswer) {
+  reply = [](const ReceivedRequest&) {
+    return Reply{"HTTP/1.1 199 Test\r\n\r\nHTTP/1.1 300 Test\r\nContent-Length: 2\r\n\r\nno"};
+  };
+  auto response = get("/informational");
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ(net::net_status(*response), 300);
+  EXPECT_EQ(net::net_body_text(*response).value(), "no");
+}
+
+TEST_F(NetClient, RedirectsAreFollowedTenTimesAtMost) {
+  struct Case {
+    int redirects;
+    std::string expected;  // the final body, or the error text
+  };
+  const Case cases[] = {
+      {10, "arrived"},
+      {11, "error following redirect for url (https://api.line.me/r/10)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.redirects);
+    reply = [&](const ReceivedRequest& request) {
+      const int hop = std::stoi(request.target.substr(3));
+      if (hop < c.redirects)
+        return tls_test::answer(302, "moved", "Location: /r/" + std::to_string(hop + 1) + "\r\n");
+      return tls_test::answer(200, "arrived");
+    };
+    auto response = get("/r/0");
+    if (response.ok()) {
+      EXPECT_EQ(net::net_status(*response), 200);
+      EXPECT_EQ(net::net_body_text(*response).value(), c.expected);
+    } else {
+      EXPECT_EQ(response.error(), c.expected);
+    }
+  }
+}
+
+TEST_F(NetClient, ServerOutsideTheRootListIsRefused) {
+  net::Settings builtin = settings;
+  builtin.root_certificates = net::builtin_roots;
+  auto response = send(net::net_client_new(builtin), Method::get, "/v2/bot/richmenu/list");
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error(), "error sending request for url (https://api.line.me/v2/bot/richmenu/list)");
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(NetClient, RefusedConnectionNamesTheUrl) {
+  const DeadPort dead;
+  const net::Settings nowhere{server.ca_pem(), {{"api.line.me", 443, "127.0.0.1", dead.port()}}};
+  auto response = send(net::net_client_new(nowhere), Method::get, "/v2/bot/richmenu/list?x=1");
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error(), "error sending request for url (https://api.line.me/v2/bot/richmenu/list?x=1)");
+}
+
+TEST_F(NetClient, HeadTimeoutEndsTheWait) {
+  reply = [](const ReceivedRequest&) { return tls_test::silence(); };
+  const net::Client limited = net::net_client_with_timeout(settings, 300ms);
+  const auto started = std::chrono::steady_clock::now();
+  auto response = send(limited, Method::get, "/slow");
+  const auto waited = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error(), "error sending request for url (https://api.line.me/slow)");
+  EXPECT_GE(waited, 300ms);
+  EXPECT_LT(waited, 3s);
+}
+
+// Proxies come from HTTPS_PROXY and ALL_PROXY only; a dead proxy shows
+// whether one was used.
+class NetProxy : public NetClient {
+ protected:
+  static constexpr const char* names[] = {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy", "HTTP_PROXY",
+                                          "http_proxy",  "NO_PROXY",    "no_proxy"};
+  void SetUp() override {
+    for (const char* name : names)
+      if (const char* value = std::getenv(name)) saved_[name] = value;
+  }
+  void TearDown() override { set_only(saved_); }
+  void set_only(const std::map<std::string, std::string>& variables) {
+    for (const char* name : names) unsetenv(name);
+    for (const auto& [name, value] : variables) setenv(name.c_str(), value.c_str(), 1);
+  }
+  std::map<std::string, std::string> saved_;
+};
+
+TEST_F(NetProxy, OnlyTheHttpsAndAllProxyVariablesCount) {
+  const DeadPort dead;
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(dead.port());
+  struct Case {
+    std::map<std::string, std::string> variables;
+    bool reached;
+  };
+  const Case cases[] = {
+      {{}, true},
+      {{{"HTTPS_PROXY", proxy}}, false},
+      {{{"https_proxy", proxy}}, false},
+      {{{"ALL_PROXY", proxy}}, false},
+      {{{"all_proxy", proxy}}, false},
+      {{{"HTTP_PROXY", proxy}, {"http_proxy", proxy}}, true},
+      {{{"HTTPS_PROXY", proxy}, {"NO_PROXY", "api.line.me"}}, true},
+      {{{"ALL_PROXY", proxy}, {"no_proxy", "line.me"}}, true},
+      {{{"HTTPS_PROXY", proxy}, {"NO_PROXY", "example.com"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.variables));
+    set_only(c.variables);
+    const auto response = get("/v2/bot/richmenu/list");
+    if (c.reached) {
+      EXPECT_TRUE(response.ok()) << response.error();
+    } else {
+      ASSERT_FALSE(response.ok());
+      EXPECT_EQ(response.error(), "error sending request for url (https://api.line.me/v2/bot/richmenu/list)");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+// A small HTTPS/1.1 server on 127.0.0.1 for tests, with a certificate from a
+// test CA made when it starts. Each request is answered by the handler with
+// raw bytes, so a test can also send a head and break off, or stay silent.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <openssl/ssl.h>
+
+#include "net/net.h"
+
+namespace tls_test {
+
+struct ReceivedRequest {
+  std::string method;
+  std::string target;
+  std::string version;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  // By name, ignoring case; nothing when absent.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+struct Reply {
+  enum class Then { keep_open, close, hang };
+  std::string bytes;  // written as they are
+  Then then = Then::keep_open;
+};
+
+// A complete answer with Content-Length; `head_lines` are extra lines, each
+// ending in "\r\n".
+Reply answer(int status, std::string_view body = {}, std::string_view head_lines = {});
+// A head that promises `missing` bytes more than `body` holds; the connection
+// ends after `body`.
+Reply broken_off(int status, std::string_view body, std::size_t missing);
+// No answer at all; the connection stays open until the server stops.
+Reply silence();
+
+class TlsServer {
+ public:
+  using Handler = std::function<Reply(const ReceivedRequest&)>;
+
+  // The certificate names the LINE hosts, which tests route here.
+  explicit TlsServer(Handler handler);
+  ~TlsServer();
+  TlsServer(const TlsServer&) = delete;
+  TlsServer& operator=(const TlsServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  const std::string& ca_pem() const { return ca_pem_; }
+  // Client settings trusting only the test CA, with each host's port 443
+  // routed to this server.
+  net::Settings settings_for(const std::vector<std::string>& hosts) const;
+
+  std::vector<ReceivedRequest> requests() const;
+  int connections() const;
+
+ private:
+  void accept_loop();
+  void serve(int fd);
+
+  Handler handler_;
+  std::string ca_pem_;
+  SSL_CTX* context_ = nullptr;
+  int listen_fd_ = -1;
+  std::uint16_t port_ = 0;
+
+  mutable std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stopping_ = false;
+  std::set<int> open_fds_;
+  std::vector<std::thread> connection_threads_;
+  std::vector<ReceivedRequest> requests_;
+  int connections_ = 0;
+  std::thread accept_thread_;
+};
+
+}  // namespace tls_test

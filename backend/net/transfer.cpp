@@ -1,0 +1,227 @@
+#include "transfer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "proxy_environment.h"
+
+namespace net {
+
+namespace {
+
+constexpr long max_redirects = 10;
+
+std::string for_url(std::string_view phrase, std::string_view url) {
+  std::string text(phrase);
+  text += " for url (";
+  text += url;
+  text += ")";
+  return text;
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+std::string_view trim(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool global_init_done() {
+  static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return done;
+}
+
+}  // namespace
+
+Transfer::Transfer(Request request) : request_(std::move(request)) {}
+
+Transfer::~Transfer() {
+  if (multi_ != nullptr && easy_ != nullptr) curl_multi_remove_handle(multi_, easy_);
+  if (easy_ != nullptr) curl_easy_cleanup(easy_);
+  if (multi_ != nullptr) curl_multi_cleanup(multi_);
+  curl_slist_free_all(header_list_);
+  curl_slist_free_all(connect_to_list_);
+}
+
+base::Result<std::unique_ptr<Transfer>> Transfer::start(Request request) {
+  if (request.broken()) return base::error("builder error");
+  std::unique_ptr<Transfer> transfer(new Transfer(std::move(request)));
+  if (!transfer->configure()) return base::error("builder error");
+
+  std::optional<Clock::time_point> deadline;
+  if (const auto limit = transfer->request_.client().head_timeout()) deadline = Clock::now() + *limit;
+  const bool in_time = transfer->drive(false, deadline);
+  if (in_time && transfer->head_done_) return transfer;
+
+  const std::string url = transfer->current_url();
+  if (in_time && transfer->result_ == CURLE_TOO_MANY_REDIRECTS)
+    return base::error(for_url("error following redirect", url));
+  return base::error(for_url("error sending request", url));
+}
+
+std::optional<std::string> Transfer::finish_body() {
+  drive(true, std::nullopt);
+  if (result_ != CURLE_OK) return std::nullopt;
+  return std::move(body_);
+}
+
+bool Transfer::configure() {
+  if (!global_init_done()) return false;
+  multi_ = curl_multi_init();
+  easy_ = curl_easy_init();
+  if (multi_ == nullptr || easy_ == nullptr) return false;
+
+  const Settings& settings = request_.client().settings();
+  bool ok = true;
+  const auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy_, option, value) == CURLE_OK; };
+
+  set(CURLOPT_URL, request_.url().c_str());
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  set(CURLOPT_PROTOCOLS_STR, "https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, max_redirects);
+  // A proxy's CONNECT answer would otherwise look like the server's head.
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+
+  // The given list and nothing else: no bundle file, no certificate folder.
+  curl_blob roots{const_cast<char*>(settings.root_certificates.data()), settings.root_certificates.size(),
+                  CURL_BLOB_COPY};
+  set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  set(CURLOPT_CAINFO_BLOB, &roots);
+  set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
+  set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
+  set(CURLOPT_PROXY_CAINFO_BLOB, &roots);
+
+  // Set explicitly (an empty text means none), so libcurl reads no proxy
+  // variable of its own.
+  ProxyEnvironment environment = proxy_environment();
+  proxy_ = std::move(environment.proxy);
+  no_proxy_ = std::move(environment.no_proxy);
+  set(CURLOPT_PROXY, proxy_.c_str());
+  set(CURLOPT_NOPROXY, no_proxy_.c_str());
+
+  for (const ConnectTo& route : settings.connect_to) {
+    const std::string entry = route.host + ":" + std::to_string(route.port) + ":" + route.to_host + ":" +
+                              std::to_string(route.to_port);
+    connect_to_list_ = curl_slist_append(connect_to_list_, entry.c_str());
+  }
+  set(CURLOPT_CONNECT_TO, connect_to_list_);
+
+  // libcurl's own Accept is "*/*" as well; stating it keeps that a decision.
+  // "Expect:" stops libcurl from waiting for "100 Continue" before a large body.
+  header_list_ = curl_slist_append(header_list_, "Accept: */*");
+  header_list_ = curl_slist_append(header_list_, "Expect:");
+  for (const Header& header : request_.headers()) {
+    // libcurl drops a header written "Name:"; "Name;" sends it with an empty value.
+    const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+    header_list_ = curl_slist_append(header_list_, line.c_str());
+  }
+  set(CURLOPT_HTTPHEADER, header_list_);
+
+  switch (request_.method()) {
+    case Method::get:
+      set(CURLOPT_HTTPGET, 1L);
+      break;
+    case Method::post:
+      set(CURLOPT_POST, 1L);
+      break;
+    case Method::del:
+      set(CURLOPT_CUSTOMREQUEST, "DELETE");
+      break;
+  }
+  if (const auto& body = request_.body()) {
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    set(CURLOPT_POSTFIELDS, body->data());
+  } else if (request_.method() == Method::post) {
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    set(CURLOPT_POSTFIELDS, "");
+  }
+
+  set(CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  set(CURLOPT_HEADERDATA, this);
+  set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+  set(CURLOPT_WRITEDATA, this);
+  return ok && curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+}
+
+bool Transfer::drive(bool until_end, std::optional<Clock::time_point> deadline) {
+  while (!ended_ && (until_end || !head_done_)) {
+    int running = 0;
+    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+      ended_ = true;
+      result_ = CURLE_RECV_ERROR;
+      break;
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      ended_ = true;
+      result_ = message->data.result;
+    }
+    if (ended_ || (!until_end && head_done_)) break;
+
+    int wait_ms = 1000;
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+      if (left.count() <= 0) return false;
+      wait_ms = static_cast<int>(std::min<long long>(wait_ms, left.count()));
+    }
+    curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
+  }
+  // A transfer that ended well has had its final head, even one without body.
+  if (ended_ && result_ == CURLE_OK && !head_done_) take_final_head();
+  return true;
+}
+
+void Transfer::take_final_head() {
+  long code = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+  head_done_ = true;
+  status_ = static_cast<std::uint16_t>(code);
+}
+
+std::string Transfer::current_url() const {
+  const char* url = nullptr;
+  curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url);
+  return url != nullptr ? url : request_.url();
+}
+
+// libcurl hands over every head line, of informational answers and followed
+// redirects too; the final head is the first that is neither.
+std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count, void* self_ptr) {
+  auto& self = *static_cast<Transfer*>(self_ptr);
+  const std::string_view line(data, size * count);
+  if (self.head_done_) return line.size();
+  if (line.starts_with("HTTP/")) {
+    self.location_in_head_ = false;
+  } else if (starts_with_ignoring_case(line, "location:")) {
+    self.location_in_head_ = !trim(line.substr(9)).empty();
+  } else if (trim(line).empty()) {
+    long code = 0;
+    curl_easy_getinfo(self.easy_, CURLINFO_RESPONSE_CODE, &code);
+    const bool informational = code < 200;
+    const bool followed = code >= 300 && code < 400 && self.location_in_head_;
+    if (!informational && !followed) self.take_final_head();
+  }
+  return line.size();
+}
+
+std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, void* self_ptr) {
+  auto& self = *static_cast<Transfer*>(self_ptr);
+  if (!self.head_done_) self.take_final_head();
+  self.body_.append(data, size * count);
+  return size * count;
+}
+
+}  // namespace net

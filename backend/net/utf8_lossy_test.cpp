@@ -1,0 +1,32 @@
+#include "utf8_lossy.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Utf8Lossy, EachMaximalInvalidSubsequenceBecomesOneReplacement) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string bytes, text;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain {\"a\":1}", "plain {\"a\":1}"},
+      {"\xE3\x83\xA1\xF0\x9F\x98\x80", "\xE3\x83\xA1\xF0\x9F\x98\x80"},  // 3- and 4-byte forms
+      {"a\x80z", "a" + r + "z"},                                       // stray continuation
+      {"\xE3\x83z", r + "z"},                                          // truncated, one replacement
+      {"\xE3\x83", r},                                                 // truncated at the end
+      {"\xC0\xAF", r + r},                                             // overlong lead
+      {"\xE0\x80\x80", r + r + r},                                     // overlong three bytes
+      {"\xED\xA0\x80", r + r + r},                                     // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},                             // past U+10FFFF
+      {"\xF0\x9F\x98", r},                                             // truncated four bytes
+      {"\xFF\xFE", r + r},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(net::utf8_lossy(c.bytes), c.text);
+  }
+}
+
+}  // namespace
