@@ -1,0 +1,125 @@
+// The four LINE Messaging API commands and the connectivity probe. The token
+// goes into the Authorization header of its one request and nowhere else.
+#include "line_commands.h"
+
+#include <chrono>
+#include <utility>
+
+#include "line_api.h"
+#include "net/net.h"
+#include "path_segment.h"
+
+namespace tool {
+
+namespace {
+
+constexpr std::chrono::seconds probe_limit{10};
+
+std::string url(std::string_view host, std::string_view path) {
+  std::string text = "https://";
+  text += host;
+  text += path;
+  return text;
+}
+
+std::string rich_menu_path(const std::string& rich_menu_id) {
+  return "/v2/bot/richmenu/" + path_segment(rich_menu_id);
+}
+
+// 200 to 299; taken as an unsigned 16-bit difference, as the API's clients do.
+bool is_success(std::uint16_t status) { return static_cast<std::uint16_t>(status - 200) < 100; }
+
+base::Error api_error(std::uint16_t status, std::string_view body) {
+  std::string text = "LINE API error " + std::to_string(status) + ": ";
+  text += body;
+  return base::error(std::move(text));
+}
+
+// Body first and strict: an unreadable body fails the call whatever the
+// status; a success body must be JSON.
+base::Result<json::Value> read_strictly(net::Response& response) {
+  auto body = net::net_body_text(response);
+  if (!body) return std::move(body).take_error();
+  const std::uint16_t status = net::net_status(response);
+  if (!is_success(status)) return api_error(status, *body);
+  return json::parse(*body);
+}
+
+// Status first and lenient: a success body is never read; a failure body that
+// cannot be read counts as empty.
+base::Status check_leniently(net::Response& response) {
+  const std::uint16_t status = net::net_status(response);
+  if (is_success(status)) return base::ok_status();
+  const auto body = net::net_body_text(response);
+  return api_error(status, body ? *body : std::string());
+}
+
+}  // namespace
+
+base::Result<std::string> create_rich_menu(const LineApi& api, const std::string& token, const json::Value& body) {
+  const net::Client client = net::net_client_new(api.client);
+  net::Request request = net::net_request(client, net::Method::post, url(api.api_host, "/v2/bot/richmenu"));
+  net::net_bearer_token(request, token);
+  net::net_json_body(request, body);
+  auto response = net::net_send(std::move(request));
+  if (!response) return std::move(response).take_error();
+
+  auto answer = read_strictly(*response);
+  if (!answer) return std::move(answer).take_error();
+  if (answer->is_object()) {
+    const auto id = answer->find("richMenuId");
+    if (id != answer->end() && id->is_string()) return id->get<std::string>();
+  }
+  return base::error("richMenuId was not returned");
+}
+
+base::Status upload_rich_menu_image(const LineApi& api, const std::string& token, const std::string& rich_menu_id,
+                                    const std::vector<std::uint8_t>& image_bytes, const std::string& content_type) {
+  const net::Client client = net::net_client_new(api.client);
+  net::Request request =
+      net::net_request(client, net::Method::post, url(api.api_data_host, rich_menu_path(rich_menu_id) + "/content"));
+  net::net_bearer_token(request, token);
+  net::net_header(request, "Content-Type", content_type);
+  net::net_body_bytes(request, image_bytes);
+  auto response = net::net_send(std::move(request));
+  if (!response) return std::move(response).take_error();
+  return check_leniently(*response);
+}
+
+base::Result<json::Value> list_rich_menus(const LineApi& api, const std::string& token) {
+  const net::Client client = net::net_client_new(api.client);
+  net::Request request = net::net_request(client, net::Method::get, url(api.api_host, "/v2/bot/richmenu/list"));
+  net::net_bearer_token(request, token);
+  auto response = net::net_send(std::move(request));
+  if (!response) return std::move(response).take_error();
+  return read_strictly(*response);
+}
+
+base::Status delete_rich_menu(const LineApi& api, const std::string& token, const std::string& rich_menu_id) {
+  const net::Client client = net::net_client_new(api.client);
+  net::Request request = net::net_request(client, net::Method::del, url(api.api_host, rich_menu_path(rich_menu_id)));
+  net::net_bearer_token(request, token);
+  auto response = net::net_send(std::move(request));
+  if (!response) return std::move(response).take_error();
+  return check_leniently(*response);
+}
+
+// Any HTTP answer counts as reached; bodies are dropped unread, and the first
+// request that gets no answer ends the probe.
+base::Result<std::string> check_line_connectivity(const LineApi& api) {
+  const net::Client client = net::net_client_with_timeout(api.client, probe_limit);
+  const std::pair<const std::string&, std::string_view> probes[] = {
+      {api.api_host, "/v2/bot/richmenu/list"},
+      {api.api_data_host, "/v2/bot/richmenu/test/content"},
+  };
+  std::string report;
+  for (const auto& [host, path] : probes) {
+    const auto response = net::net_send(net::net_request(client, net::Method::get, url(host, path)));
+    if (!response) return base::error(response.error());
+    if (!report.empty()) report += ", ";
+    report += host + "=" + std::to_string(net::net_status(*response));
+  }
+  return report;
+}
+
+}  // namespace tool

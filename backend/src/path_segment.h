@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tool {
+
+// The text as one URL path segment: every UTF-8 byte but A-Z a-z 0-9 - . _ ~
+// becomes %XX with capital hex digits, so "/" and "?" cannot split the path.
+std::string path_segment(std::string_view text);
+
+}  // namespace tool
