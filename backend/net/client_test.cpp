@@ -215,7 +215,7 @@ TEST_F(NetClient, RedirectsAreFollowedTenTimesAtMost) {
     reply = [&](const ReceivedRequest& request) {
       const int hop = std::stoi(request.target.substr(3));
       if (hop < c.redirects)
-        return tls_test::answer(302, "moved", "Location: /r/" + std::to_string(hop + 1) + "\r\n");
+        return tls_test::answer(302, "moved", "Location: /r/" + std::to_string(hop + 1) + "\r\nSet-Cookie: s=1\r\n");
       return tls_test::answer(200, "arrived");
     };
     auto response = get("/r/0");
@@ -226,6 +226,8 @@ TEST_F(NetClient, RedirectsAreFollowedTenTimesAtMost) {
       EXPECT_EQ(response.error(), c.expected);
     }
   }
+  // No cookie store: what a redirect sets is not sent back.
+  for (const ReceivedRequest& request : server.requests()) EXPECT_EQ(request.header("Cookie"), std::nullopt);
 }
 
 TEST_F(NetClient, ServerOutsideTheRootListIsRefused) {
