@@ -106,6 +106,20 @@ describe("saving the settings", () => {
     assert.equal((await statusLine(page)).text, "保存をキャンセルしました");
     await close();
   });
+
+  it("without the shell downloads the file through the browser", async () => {
+    const { page, close } = await browser.open({ bridge: false });
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#saveConfigButton")]);
+    assert.equal(download.suggestedFilename(), "richmenu-config.json");
+    const chunks = [];
+    for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+    const config = JSON.parse(Buffer.concat(chunks).toString("utf8"));
+    assert.equal(config.template, "abc_def");
+    assert.equal(config.chatBarText, "Menu");
+    assert.deepEqual(await statusLine(page), { text: "Saved: richmenu-config.json", ok: true, error: false });
+    assert.equal(await logText(page), "");
+    await close();
+  });
 });
 
 describe("loading a settings file", () => {
