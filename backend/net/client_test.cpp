@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "builtin_roots.h"
+#include "connect_proxy.h"
 #include "tls_server.h"
 
 namespace {
@@ -306,6 +307,21 @@ TEST_F(NetProxy, OnlyTheHttpsAndAllProxyVariablesCount) {
       EXPECT_EQ(response.error(), "error sending request for url (https://api.line.me/v2/bot/richmenu/list)");
     }
   }
+}
+
+TEST_F(NetProxy, RequestGoesThroughTheProxyTunnel) {
+  reply = [](const ReceivedRequest&) { return tls_test::answer(404, "nope"); };
+  const tls_test::ConnectProxy proxy(server.port());
+  set_only({{"https_proxy", "http://127.0.0.1:" + std::to_string(proxy.port())}});
+
+  auto response = get("/v2/bot/richmenu/list");
+  ASSERT_TRUE(response.ok()) << response.error();
+  // The proxy's own "200 Connection established" is not the answer.
+  EXPECT_EQ(net::net_status(*response), 404);
+  EXPECT_EQ(net::net_body_text(*response).value(), "nope");
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_THAT(proxy.requests()[0], ::testing::StartsWith("CONNECT "));
+  EXPECT_EQ(server.requests().size(), 1u);
 }
 
 }  // namespace

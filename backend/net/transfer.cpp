@@ -90,7 +90,7 @@ bool Transfer::configure() {
   set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
   set(CURLOPT_FOLLOWLOCATION, 1L);
   set(CURLOPT_MAXREDIRS, max_redirects);
-  // A proxy's CONNECT answer would otherwise look like the server's head.
+  // Only the server's heads reach on_header, never a proxy's CONNECT answer.
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
   // The given list and nothing else: no bundle file, no certificate folder.
