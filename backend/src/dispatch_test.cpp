@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dispatch.h"
+#include "line_api_testing.h"
 #include "shell/test_responder.h"
 #include "shell/xdg_paths.h"
 #include "test_home.h"
@@ -10,16 +11,17 @@ namespace {
 using shell::testing::rejected;
 using shell::testing::resolved;
 
-// What a call came to: left to the shell, answered exactly, or past argument
-// reading (the LINE command bodies then fail on their own: the token holds a
-// line break, so no request can be sent).
+// What a call came to: left to the shell (not handled), or its answer and
+// the requests that reached the LINE server meanwhile ("METHOD target body").
 struct Expected {
-  enum class Kind { not_handled, answer, past_arguments } kind;
+  bool handled;
   shell::testing::Answer answer;
+  std::vector<std::string> sent;
 };
-const Expected not_handled{Expected::Kind::not_handled, {}};
-Expected answer(shell::testing::Answer a) { return {Expected::Kind::answer, std::move(a)}; }
-const Expected past_arguments{Expected::Kind::past_arguments, {}};
+const Expected not_handled{false, {}, {}};
+Expected answer(shell::testing::Answer a, std::vector<std::string> sent = {}) {
+  return {true, std::move(a), std::move(sent)};
+}
 
 struct DispatchCase {
   const char* label;
@@ -33,7 +35,7 @@ std::string missing(const char* command, const char* key) {
          " missing required key " + key;
 }
 
-const std::string upload_head = R"({"token":"t\n","richMenuId":"richmenu-1",)";
+const std::string upload_head = R"({"token":"t","richMenuId":"richmenu-1",)";
 
 const DispatchCase cases[] = {
     {"DifferentCase", "Create_rich_menu", "{}", not_handled},
@@ -73,40 +75,56 @@ const DispatchCase cases[] = {
      answer(rejected("invalid args `token` for command `upload_rich_menu_image`: invalid type: integer `7`, "
                      "expected a string"))},
     {"UploadWithSnakeCaseCopies", "upload_rich_menu_image",
-     upload_head + R"("imageBytes":[1,2],"contentType":"image/png","rich_menu_id":5,"image_bytes":"x",)"
+     upload_head + R"("imageBytes":[65,66],"contentType":"image/png","rich_menu_id":5,"image_bytes":"x",)"
                    R"("content_type":null})",
-     past_arguments},
-    {"CreateWithNullBody", "create_rich_menu", R"({"token":"t\n","body":null})", past_arguments},
-    {"CreateWithoutBody", "create_rich_menu", R"({"token":"t\n"})", answer(rejected(missing("create_rich_menu", "body")))},
+     answer(resolved("null"), {"POST /v2/bot/richmenu/richmenu-1/content AB"})},
+    {"CreateWithNullBody", "create_rich_menu", R"({"token":"t","body":null})",
+     answer(resolved(R"("richmenu-new")"), {"POST /v2/bot/richmenu null"})},
+    {"CreateWithoutBody", "create_rich_menu", R"({"token":"t"})", answer(rejected(missing("create_rich_menu", "body")))},
     {"ListWithNullToken", "list_rich_menus", R"({"token":null})",
      answer(rejected("invalid args `token` for command `list_rich_menus`: invalid type: null, expected a string"))},
     {"ListRawPayload", "list_rich_menus", std::vector<std::uint8_t>{},
      answer(rejected("invalid args `token` for command `list_rich_menus`: command list_rich_menus expected a value "
                      "for key token but the IPC call used a bytes payload"))},
-    {"DeleteWithoutId", "delete_rich_menu", R"({"token":"t\n","rich_menu_id":"x"})",
+    {"List", "list_rich_menus", R"({"token":"t"})",
+     answer(resolved(R"({"richMenuId":"richmenu-new","richmenus":[]})"), {"GET /v2/bot/richmenu/list"})},
+    {"DeleteWithoutId", "delete_rich_menu", R"({"token":"t","rich_menu_id":"x"})",
      answer(rejected(missing("delete_rich_menu", "richMenuId")))},
-    {"DeleteWithBadToken", "delete_rich_menu", R"({"token":"t\n","richMenuId":"x"})", past_arguments},
+    {"Delete", "delete_rich_menu", R"({"token":"t","richMenuId":"richmenu-1"})",
+     answer(resolved("null"), {"DELETE /v2/bot/richmenu/richmenu-1"})},
+    {"ProbeIgnoresArguments", "check_line_connectivity", std::vector<std::uint8_t>{1},
+     answer(resolved(R"("api.line.me=200, api-data.line.me=200")"),
+            {"GET /v2/bot/richmenu/list", "GET /v2/bot/richmenu/test/content"})},
 };
 
-class Dispatch : public tool::testing::TestHome, public ::testing::WithParamInterface<DispatchCase> {};
+// A real LINE server on the loopback address that accepts everything.
+class Dispatch : public tool::testing::TestHome, public ::testing::WithParamInterface<DispatchCase> {
+ protected:
+  tls_test::TlsServer server{[](const tls_test::ReceivedRequest&) {
+    return tls_test::answer(200, R"({"richMenuId":"richmenu-new","richmenus":[]})");
+  }};
+  const std::shared_ptr<const tool::LineApi> api = std::make_shared<tool::LineApi>(tool::line_api_for(server));
+
+  std::vector<std::string> sent() const {
+    std::vector<std::string> lines;
+    for (const auto& request : server.requests()) {
+      lines.push_back(request.method + " " + request.target + (request.body.empty() ? "" : " " + request.body));
+    }
+    return lines;
+  }
+};
 
 TEST_P(Dispatch, MatchesExactlyAndReadsArgumentsInOrder) {
   const auto& c = GetParam();
   auto call = shell::testing::make_call(c.name, c.payload, {shell::xdg_path_service(), nullptr});
-  const bool handled = tool::dispatch_command(call.call, tool::line_api_default());
-  if (c.expected.kind == Expected::Kind::not_handled) {
-    EXPECT_FALSE(handled);
+  const bool handled = tool::dispatch_command(call.call, api);
+  ASSERT_EQ(handled, c.expected.handled);
+  if (!handled) {
     EXPECT_FALSE(call.call.answered()) << "left for the shell to answer";
-    return;
-  }
-  ASSERT_TRUE(handled);
-  const auto got = call.wait();
-  if (c.expected.kind == Expected::Kind::answer) {
-    EXPECT_EQ(got, c.expected.answer);
   } else {
-    EXPECT_FALSE(got.resolved);
-    EXPECT_FALSE(got.text.starts_with("invalid args")) << got.text;
+    EXPECT_EQ(call.wait(), c.expected.answer);
   }
+  EXPECT_EQ(sent(), c.expected.sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, Dispatch, ::testing::ValuesIn(cases),

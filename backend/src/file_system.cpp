@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "net/utf8_lossy.h"
+
 
 namespace tool {
 
@@ -70,44 +72,6 @@ base::Status write_file(const fs::path& path, std::string_view contents) {
   return base::ok_status();
 }
 
-std::string path_to_text(const fs::path& path) {
-  // Each maximal invalid subsequence becomes one U+FFFD.
-  const std::string& bytes = path.native();
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead < 0x80) {
-      length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    std::size_t valid = length == 0 ? 0 : 1;
-    while (valid < length && i + valid < bytes.size()) {
-      const auto c = static_cast<unsigned char>(bytes[i + valid]);
-      if (c < low || c > high) break;
-      low = 0x80;
-      high = 0xBF;
-      ++valid;
-    }
-    if (length != 0 && valid == length) {
-      text.append(bytes, i, length);
-    } else {
-      text += "\xEF\xBF\xBD";
-    }
-    i += valid == 0 ? 1 : valid;
-  }
-  return text;
-}
+std::string path_to_text(const fs::path& path) { return net::utf8_lossy(path.native()); }
 
 }  // namespace tool
