@@ -13,7 +13,7 @@ namespace shell {
 
 struct Plugin {
   std::string name;
-  std::string page_script;  // injected into every page; may be empty
+  std::string page_script;  // injected into every page after the global scripts; may be empty
 };
 Plugin opener_plugin();
 Plugin dialog_plugin();
@@ -23,7 +23,15 @@ struct AppBuilder {
   CommandHandler command_handler;
 };
 
-class App;  // a built application, ready to run
+// A built application, ready to run. Each platform layer derives its own;
+// the type is complete so that callers can hold and drop one.
+class App {
+ public:
+  virtual ~App() = default;
+
+ protected:
+  App() = default;
+};
 
 AppBuilder shell_app_builder();
 // Refuses a plug-in whose name the shell reserves for itself ("core").

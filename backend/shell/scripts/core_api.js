@@ -1,11 +1,11 @@
-// Placeholder until the shell's global script lands: the page global
-// __SHELL__ with core.invoke, forwarding to the shell's internal bridge.
+// The page global __SHELL__. Its core.invoke forwards a command call to the
+// shell's internal bridge and gives that bridge's promise.
 (() => {
-  const invoke = (cmd, args = {}, options) => {
-    const internals = window.__SHELL_INTERNALS__;
-    return internals
-      ? internals.invoke(cmd, args, options)
-      : Promise.reject(new Error('the command bridge is not available'));
-  };
-  Object.defineProperty(window, '__SHELL__', { value: { core: { invoke } }, configurable: true });
+  const invoke = (cmd, args = {}, options) => window.__SHELL_INTERNALS__.invoke(cmd, args, options);
+  Object.defineProperty(window, "__SHELL__", {
+    value: { core: Object.freeze({ invoke }) },
+    enumerable: false,
+    configurable: false,
+    writable: false,
+  });
 })();

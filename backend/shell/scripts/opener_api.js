@@ -1,5 +1,11 @@
-// Placeholder until the opener plug-in's global script lands.
-if (window.__SHELL__) {
-  const call = (cmd, key) => (value) => window.__SHELL__.core.invoke(`plugin:opener|${cmd}`, { [key]: value });
-  window.__SHELL__.opener = { openPath: call('open_path', 'path'), openUrl: call('open_url', 'url'), revealItemInDir: call('reveal_item_in_dir', 'path') };
-}
+// Adds __SHELL__.opener: each function is a call of an opener plug-in command.
+(() => {
+  const shell = window.__SHELL__;
+  if (!shell) return;
+  const invoke = shell.core.invoke;
+  shell.opener = Object.freeze({
+    openPath: (path, openWith) => invoke("plugin:opener|open_path", { path, with: openWith }),
+    openUrl: (url, openWith) => invoke("plugin:opener|open_url", { url, with: openWith }),
+    revealItemInDir: (path) => invoke("plugin:opener|reveal_item_in_dir", { paths: [path].flat() }),
+  });
+})();

@@ -1,0 +1,48 @@
+#pragma once
+// The application over GTK and WebKitGTK.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/gtk/command_bridge.h"
+#include "shell/shell.h"
+
+namespace shell::gtk {
+
+class GtkApp final : public App {
+ public:
+  GtkApp(AppBuilder builder, AppContext context);
+
+  // As the event loop starts: the web context, then each window with its
+  // webview, shown and loading its page. `automation_name` opens the views to
+  // WebDriver under that browser name.
+  base::Status set_up(const std::optional<std::string>& automation_name);
+
+  // The first window's webview, once set up.
+  WebKitWebView* main_view() const { return views_.empty() ? nullptr : views_.front(); }
+
+ private:
+  base::Result<WebKitWebContext*> make_web_context();
+  WebKitUserContentManager* make_content_manager();
+  void open_window(const WindowSettings& settings, WebKitWebContext* web_context,
+                   WebKitUserContentManager* content, bool automation);
+  static void on_window_destroyed(GtkWidget*, gpointer self);
+
+  AppContext context_;
+  std::vector<Plugin> plugins_;
+  CommandBridge bridge_;
+  std::string automation_name_;
+  std::vector<WebKitWebView*> views_;
+  int open_windows_ = 0;
+};
+
+// Ends the process without running static destructors: worker threads may be
+// in the middle of a request, and must not race their statics' destruction.
+[[noreturn]] void end_process(int exit_code);
+
+}  // namespace shell::gtk
