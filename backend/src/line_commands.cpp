@@ -26,7 +26,7 @@ std::string rich_menu_path(const std::string& rich_menu_id) {
   return "/v2/bot/richmenu/" + path_segment(rich_menu_id);
 }
 
-// 200 to 299; taken as an unsigned 16-bit difference, as the API's clients do.
+// 200 to 299: below 200 the unsigned 16-bit difference wraps to a large number.
 bool is_success(std::uint16_t status) { return static_cast<std::uint16_t>(status - 200) < 100; }
 
 base::Error api_error(std::uint16_t status, std::string_view body) {
