@@ -1,0 +1,78 @@
+// The window tests' launcher, never the product: the product's context,
+// command handler and shell, with the window opened to WebKitWebDriver and the
+// LINE requests sent to a loopback TLS server that plays the LINE API.
+//
+//   window_test_launcher [--save-dialog-answer=cancel|<path>] [--save-dialog-delay-ms=<n>]
+//
+// Without --save-dialog-answer, save dialogs wait for a user.
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "context_startup.h"
+#include "dispatch.h"
+#include "line_api_testing.h"
+#include "shell/gtk/automation.h"
+#include "shell/gtk/testing/save_dialog_answers.h"
+#include "shell/shell.h"
+#include "tls_server.h"
+
+namespace {
+
+// The browser name that the tests' WebDriver capabilities ask for.
+constexpr const char* application_name = "window-test-launcher";
+
+tls_test::Reply play_line_api(const tls_test::ReceivedRequest& request) {
+  const std::string_view target = request.target;
+  if (request.method == "POST" && target == "/v2/bot/richmenu")
+    return tls_test::answer(200, R"({"richMenuId":"richmenu-window-test"})");
+  if (request.method == "POST" && target.starts_with("/v2/bot/richmenu/") && target.ends_with("/content"))
+    return tls_test::answer(200, "{}");
+  if (request.method == "GET" && target == "/v2/bot/richmenu/list") return tls_test::answer(200, R"({"richmenus":[]})");
+  if (request.method == "DELETE" && target.starts_with("/v2/bot/richmenu/")) return tls_test::answer(200, "{}");
+  return tls_test::answer(404, R"({"message":"Not found"})");
+}
+
+std::optional<std::string_view> option(std::string_view arg, std::string_view name) {
+  if (!arg.starts_with(name)) return std::nullopt;
+  return arg.substr(name.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<std::string> dialog_answer;
+  std::chrono::milliseconds dialog_delay{500};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (auto value = option(arg, "--save-dialog-answer=")) dialog_answer = std::string(*value);
+    else if (auto value = option(arg, "--save-dialog-delay-ms=")) dialog_delay = std::chrono::milliseconds(std::stoi(std::string(*value)));
+    else {
+      std::cerr << "window_test_launcher: unknown argument " << arg << "\n";
+      return 2;
+    }
+  }
+
+  static tls_test::TlsServer line_server(play_line_api);
+  auto line_api = std::make_shared<const tool::LineApi>(tool::line_api_for(line_server));
+
+  shell::AppBuilder builder = shell::shell_app_builder();
+  if (!shell::shell_add_plugin(builder, shell::opener_plugin()) || !shell::shell_add_plugin(builder, shell::dialog_plugin()))
+    return 101;
+  shell::shell_set_command_handler(builder, [line_api](shell::CommandCall& call) { return tool::dispatch_command(call, line_api); });
+
+  auto app = shell::shell_build_app(std::move(builder), tool::make_app_context());
+  if (!app) {
+    std::cerr << "window_test_launcher: " << app.error() << "\n";
+    return 101;
+  }
+  if (dialog_answer) {
+    std::optional<std::filesystem::path> choice;
+    if (*dialog_answer != "cancel") choice = std::filesystem::path(*dialog_answer);
+    shell::gtk::testing::answer_save_dialogs(dialog_delay, choice);
+  }
+  shell::gtk::run_app_under_automation(std::move(*app), application_name);
+}
