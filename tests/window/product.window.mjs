@@ -1,0 +1,78 @@
+// The product itself in the real window: it starts, shows the packed page in
+// a window of the configured title and size, and ends with exit code 0 when
+// the window is closed.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+const product = process.env.PRODUCT;
+const closeWindow = process.env.CLOSE_WINDOW;
+const settings = JSON.parse(await readFile(new URL('../../backend/app.json', import.meta.url), 'utf8'));
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+let home;
+let child;
+let exited;
+let window;
+
+async function eventually(what, probe, ms = 15000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await probe().catch(() => undefined);
+    if (value !== undefined) return value;
+    if (Date.now() > end) throw new Error(`gave up waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+before(async () => {
+  home = await mkdtemp(join(tmpdir(), 'window-product-'));
+  const env = { ...process.env, HOME: home };
+  for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME']) delete env[name];
+  child = spawn(product, [], { env, stdio: ['ignore', 'inherit', 'inherit'] });
+  exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  // Other tests' windows may share the display: take the product's own.
+  window = await eventually('the product window', async () => {
+    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid)]);
+    return stdout.trim().split('\n')[0] || undefined;
+  });
+});
+
+after(async () => {
+  if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+  if (home) await rm(home, { recursive: true, force: true });
+});
+
+test('the window has the configured title and size', async () => {
+  const { stdout: properties } = await run('xprop', ['-id', window, '_NET_WM_NAME', 'WM_NORMAL_HINTS']);
+  assert.match(properties, /_NET_WM_NAME\(UTF8_STRING\) = "ミレルヴァ LINE設定ツール"/);
+  assert.match(properties, /minimum size: 980 by 720/);
+  const { stdout: info } = await run('xwininfo', ['-id', window]);
+  assert.match(info, /Width: 1180\n/);
+  assert.match(info, /Height: 820\n/);
+});
+
+test('the packed page is drawn in it', async () => {
+  // A blank webview is one colour; the page's text and panels are many.
+  const colours = await eventually('the page to be drawn', async () => {
+    const { stdout } = await run('sh', ['-c', `import -window ${window} png:- | convert png:- -format '%k' info:`]);
+    const count = Number(stdout.trim());
+    return count > 50 ? count : undefined;
+  });
+  assert.ok(colours > 50);
+});
+
+test('the webview keeps its data in a folder named after the identifier', async () => {
+  const folder = join(home, '.local', 'share', settings.identifier);
+  assert.ok((await stat(folder)).isDirectory());
+});
+
+test('closing the window ends the process with exit code 0', async () => {
+  await run(closeWindow, [window]);
+  assert.deepEqual(await exited, { code: 0, signal: null });
+});
