@@ -1,4 +1,7 @@
 // A minimal W3C WebDriver client over plain HTTP, for WebKitWebDriver.
+//
+// The driver leads a process group of its own, which the browser it launches
+// joins, so that stop() also ends a window whose session was never deleted.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 
@@ -15,11 +18,13 @@ async function freePort() {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
 export class WebDriver {
   static async start({ env }) {
     const port = await freePort();
     const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-      env, stdio: ['ignore', 'inherit', 'inherit'],
+      env, stdio: ['ignore', 'inherit', 'inherit'], detached: true,
     });
     const driver = new WebDriver(child, `http://127.0.0.1:${port}`);
     for (let tries = 0; ; tries++) {
@@ -39,21 +44,23 @@ export class WebDriver {
     this.exited = new Promise((resolve) => child.once('exit', resolve));
   }
 
-  async request(method, path, body) {
+  async request(method, path, body, { timeoutMs } = {}) {
     const response = await fetch(this.base + path, {
       method,
       headers: body ? { 'content-type': 'application/json' } : {},
       body: body ? JSON.stringify(body) : undefined,
+      signal: timeoutMs ? AbortSignal.timeout(timeoutMs) : undefined,
     });
     const { value } = await response.json();
     if (!response.ok) throw new Error(`${method} ${path}: ${value.error}: ${value.message}`);
     return value;
   }
 
-  async newSession(browserName, binary, args = []) {
+  // The driver waits for ever on a browser that ended before it connected.
+  async newSession(browserName, binary, args = [], { timeoutMs = 60000 } = {}) {
     const value = await this.request('POST', '/session', {
       capabilities: { alwaysMatch: { browserName, 'webkitgtk:browserOptions': { binary, args } } },
-    });
+    }, { timeoutMs });
     this.session = `/session/${value.sessionId}`;
     return value;
   }
@@ -62,6 +69,39 @@ export class WebDriver {
   // argument is the callback that ends the script with a value.
   executeAsync(body, args = []) {
     return this.request('POST', `${this.session}/execute/async`, { script: body, args });
+  }
+
+  // Runs `fn` (a function) in the page with `args` and gives its value.
+  execute(fn, ...args) {
+    return this.request('POST', `${this.session}/execute/sync`, { script: `return (${fn}).apply(null, arguments);`, args });
+  }
+
+  // Polls `fn` in the page until it gives something truthy, and gives that.
+  async waitFor(fn, { args = [], timeoutMs = 30000, what = String(fn) } = {}) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const value = await this.execute(fn, ...args);
+      if (value) return value;
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+      await sleep(50);
+    }
+  }
+
+  // The first element the CSS selector matches, scrolled to the middle of the
+  // view so that no sticky bar covers it.
+  async find(selector) {
+    const element = await this.request('POST', `${this.session}/element`, { using: 'css selector', value: selector });
+    await this.execute((e) => (e.closest('select') ?? e).scrollIntoView({ block: 'center' }), element);
+    return element[ELEMENT];
+  }
+
+  async click(selector) {
+    await this.request('POST', `${this.session}/element/${await this.find(selector)}/click`, {});
+  }
+
+  // Types the text into the element; into a file input, the text is a path.
+  async type(selector, text) {
+    await this.request('POST', `${this.session}/element/${await this.find(selector)}/value`, { text });
   }
 
   title() {
@@ -74,7 +114,15 @@ export class WebDriver {
   }
 
   async stop() {
-    this.child.kill();
+    const signal = (name) => {
+      try {
+        process.kill(-this.child.pid, name);
+      } catch {
+        // the group has ended already
+      }
+    };
+    signal('SIGTERM');
     await this.exited;
+    signal('SIGKILL');
   }
 }

@@ -1,0 +1,200 @@
+// The operator's registration in the tool's real window, with the real
+// backend behind it: WebKitWebDriver drives the window test launcher under
+// Xvfb, the LINE hosts are a loopback TLS server, and the files land in a
+// temporary home folder.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { makePng } from "../page/png.js";
+import { API_DATA_HOST, API_HOST, startLineServer } from "./line-server.mjs";
+import { WebDriver } from "./webdriver.mjs";
+
+const launcher = process.env.WINDOW_TEST_LAUNCHER;
+
+// Obviously not a real channel access token; the blanks around it must not be sent.
+const TOKEN = "fake-token-for-window-test";
+const TYPED_TOKEN = `  ${TOKEN}\n`;
+
+const PRECHECK_OK = "事前チェックOKです。6種類のステータス画像・共通設定・状態別設定を確認しました。";
+const COMPLETE_STATUS = "6種類の登録が完了し、世代別IDを保存しました。";
+const KEEP_OLD = "既存メニューは削除していません。新しいIDをミレルヴァへ反映し、実機確認後に削除してください。";
+
+/** The create body as the backend must send it: compact, keys in byte order, Japanese as UTF-8. */
+const expectedCreateBody = (name) =>
+  '{"areas":[' +
+  '{"action":{"label":"予約","text":"ご予約はこちら","type":"message"},"bounds":{"height":843,"width":833,"x":0,"y":0}},' +
+  '{"action":{"label":"サイト","type":"uri","uri":"https://example.com/menu"},"bounds":{"height":843,"width":833,"x":1667,"y":843}}' +
+  `],"chatBarText":"お店メニュー","name":"${name}","selected":true,"size":{"height":1686,"width":2500}}`;
+
+/**
+ * Six 2500 x 1686 images, no two alike: PNGs for statuses 1 to 3 and JPEGs
+ * for 4 to 6, so both content types travel.
+ */
+async function makeImages(folder) {
+  const colours = ["#2a9d8f", "#e9c46a", "#f4a261", "#e76f51", "#264653", "#8ab17d"];
+  return Promise.all(
+    colours.map(async (colour, i) => {
+      const png = i < 3;
+      const path = join(folder, `status-${i + 1}.${png ? "png" : "jpg"}`);
+      if (png) {
+        const rgb = [1, 3, 5].map((at) => parseInt(colour.slice(at, at + 2), 16));
+        await writeFile(path, makePng(2500, 1686, { rgb }));
+      } else {
+        await promisify(execFile)("convert", ["-size", "2500x1686", `xc:${colour}`, "-quality", "85", path]);
+      }
+      return { path, name: `status-${i + 1}.${png ? "png" : "jpg"}`, type: png ? "image/png" : "image/jpeg", bytes: await readFile(path) };
+    }),
+  );
+}
+
+/** A home folder of its own, whose XDG user-dirs name the Documents folder. */
+async function makeHome() {
+  const home = await mkdtemp(join(tmpdir(), "window-home-"));
+  await mkdir(join(home, ".config"));
+  await writeFile(join(home, ".config", "user-dirs.dirs"), 'XDG_DOCUMENTS_DIR="$HOME/Documents"\n');
+  await mkdir(join(home, "Pictures"));
+  return home;
+}
+
+function environmentFor(home) {
+  const env = { ...process.env, HOME: home };
+  for (const name of ["XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"]) delete env[name];
+  for (const name of ["HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"]) delete env[name];
+  return env;
+}
+
+test("six rich menus registered from the real window", { timeout: 150_000 }, async (t) => {
+  // undone last to first, also when a step fails: the window, the driver, the server, the home folder
+  const cleanup = [];
+  t.after(async () => {
+    for (const step of cleanup.reverse()) await step().catch(() => {});
+  });
+  const home = await makeHome();
+  cleanup.push(() => rm(home, { recursive: true, force: true }));
+  const [server, images] = await Promise.all([startLineServer(), makeImages(join(home, "Pictures"))]);
+  cleanup.push(() => server.close());
+  const driver = await WebDriver.start({ env: environmentFor(home) });
+  cleanup.push(() => driver.stop());
+
+  const started = Date.now();
+  await driver.newSession("window-test-launcher", launcher, [`--line-port=${server.port}`, `--line-ca=${server.caFile}`]);
+  cleanup.push(() => driver.deleteSession());
+  await driver.waitFor(
+    () => {
+      const runtime = document.getElementById("runtimeStatus")?.textContent ?? "";
+      return runtime.startsWith("Runtime: ") && runtime !== "Runtime: checking...";
+    },
+    { what: "the page to load" },
+  );
+
+  // what the operator enters
+  await driver.type("#tokenInput", TYPED_TOKEN);
+  await driver.execute(() => (document.getElementById("chatBarTextInput").value = ""));
+  await driver.type("#chatBarTextInput", "お店メニュー");
+  await driver.click('[data-action-type="A"] option[value="text"]');
+  await driver.type('[data-action-label="A"]', "予約");
+  await driver.type('[data-action-value="A"]', "ご予約はこちら");
+  await driver.click('[data-action-type="F"] option[value="link"]');
+  await driver.type('[data-action-label="F"]', "サイト");
+  await driver.type('[data-action-value="F"]', "https://example.com/menu");
+  for (const [i, image] of images.entries()) {
+    await driver.type(`#imageList input[data-image="${i}"]`, image.path);
+    await driver.waitFor((index) => document.querySelector(`#imageList [data-status="${index}"]`).classList.contains("ok"), {
+      args: [i],
+      what: `the check of image ${i + 1}`,
+    });
+  }
+
+  await driver.click("#validateButton");
+  const precheck = await driver.waitFor(() => document.getElementById("logOutput").textContent, { what: "the pre-check" });
+  assert.equal(precheck, `${PRECHECK_OK}\n`);
+
+  const runStarted = new Date();
+  await driver.click("#registerButton");
+  const log = await driver.waitFor(
+    () => {
+      const text = document.getElementById("logOutput").textContent;
+      const status = document.getElementById("actionStatus");
+      return status.classList.contains("ok") || status.classList.contains("error") ? text : "";
+    },
+    { timeoutMs: 90_000, what: "the end of the registration" },
+  );
+  const runEnded = new Date();
+  const status = await driver.execute(() => {
+    const line = document.getElementById("actionStatus");
+    return { text: line.textContent, className: line.className };
+  });
+  assert.deepEqual(status, { text: COMPLETE_STATUS, className: "notice ok" }, log);
+
+  // what LINE received: create 1, upload 1, ... upload 6, each with the token
+  const { requests } = server;
+  assert.equal(requests.length, 12, requests.map((r) => `${r.method} ${r.host}${r.path}`).join("\n"));
+  const createdIds = [];
+  const names = [];
+  for (const [i, image] of images.entries()) {
+    const [create, upload] = requests.slice(2 * i, 2 * i + 2);
+    const number = i + 1;
+    assert.deepEqual([create.method, create.host, create.path], ["POST", API_HOST, "/v2/bot/richmenu"]);
+    assert.ok(create.headers.authorization === `Bearer ${TOKEN}`, `create ${number} carries the bearer token`);
+    assert.equal(create.headers["content-type"], "application/json");
+    const name = JSON.parse(create.body).name;
+    assert.match(name, new RegExp(`^mirelva-\\d{14}-${number}$`));
+    assert.equal(create.body.toString("utf8"), expectedCreateBody(name));
+    names.push(name);
+    createdIds.push(JSON.parse(create.answer).richMenuId);
+
+    assert.deepEqual(
+      [upload.method, upload.host, upload.path],
+      ["POST", API_DATA_HOST, `/v2/bot/richmenu/${createdIds[i]}/content`],
+    );
+    assert.ok(upload.headers.authorization === `Bearer ${TOKEN}`, `upload ${number} carries the bearer token`);
+    assert.equal(upload.headers["content-type"], image.type);
+    assert.ok(upload.body.equals(image.bytes), `upload ${number} holds the bytes of ${image.name}`);
+  }
+  assert.equal(new Set(images.map((image) => image.bytes.toString("base64"))).size, 6, "the six images differ");
+
+  // one timestamp for the run, taken after it started
+  const timestamp = names[0].slice("mirelva-".length, -2);
+  assert.deepEqual(names, images.map((_, i) => `mirelva-${timestamp}-${i + 1}`));
+  const stamp = (date) => date.toISOString().replace(/[-:.TZ]/g, "").slice(0, 14);
+  assert.ok(stamp(runStarted) <= timestamp && timestamp <= stamp(runEnded), `timestamp ${timestamp} within the run`);
+
+  // the two ID files in the output folder, as the page writes them
+  const outputFolder = join(home, "Documents", "MirelvaLineTool");
+  const datedName = `richmenu-ids-${timestamp}.json`;
+  assert.deepEqual((await readdir(outputFolder)).sort(), [datedName, "richmenu-ids-latest.json"].sort());
+  const dated = await readFile(join(outputFolder, datedName), "utf8");
+  const latest = await readFile(join(outputFolder, "richmenu-ids-latest.json"), "utf8");
+  assert.equal(latest, dated);
+  const createdAts = JSON.parse(dated).map((record) => record.createdAt);
+  for (const createdAt of createdAts) {
+    assert.match(createdAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    assert.ok(runStarted <= new Date(createdAt) && new Date(createdAt) <= runEnded, `${createdAt} within the run`);
+  }
+  const records = images.map((image, i) => ({
+    number: i + 1,
+    name: names[i],
+    richMenuId: createdIds[i],
+    imageName: image.name,
+    template: "abc_def",
+    uploadStatus: "ready",
+    createdAt: createdAts[i],
+  }));
+  assert.equal(dated, JSON.stringify(records, null, 2));
+
+  // the log, with the full paths the backend answered
+  const progress = records.flatMap(({ number, name, richMenuId }) => [
+    `Creating ${name}...`,
+    `Created id: ${richMenuId}`,
+    `Uploading image ${number}...`,
+    `Created ${number}: ${richMenuId}`,
+  ]);
+  const closing = [`履歴保存: ${join(outputFolder, datedName)}`, `最新版: ${join(outputFolder, "richmenu-ids-latest.json")}`, KEEP_OLD];
+  assert.equal(log, [...progress, ...closing].map((line) => `${line}\n`).join(""));
+
+  t.diagnostic(`window opened and registration finished in ${Date.now() - started} ms`);
+});
