@@ -196,5 +196,14 @@ test("six rich menus registered from the real window", { timeout: 150_000 }, asy
   const closing = [`履歴保存: ${join(outputFolder, datedName)}`, `最新版: ${join(outputFolder, "richmenu-ids-latest.json")}`, KEEP_OLD];
   assert.equal(log, [...progress, ...closing].map((line) => `${line}\n`).join(""));
 
-  t.diagnostic(`window opened and registration finished in ${Date.now() - started} ms`);
+  // once the window has closed, no file in the home folder holds the token:
+  // not the ID files, not the webview's storage
+  await driver.deleteSession();
+  for (const entry of await readdir(home, { recursive: true, withFileTypes: true })) {
+    if (!entry.isFile()) continue;
+    const path = join(entry.parentPath ?? entry.path, entry.name);
+    assert.ok(!(await readFile(path)).includes(TOKEN), `the token stands in ${path}`);
+  }
+
+  t.diagnostic(`window opened, six menus registered and window closed in ${Date.now() - started} ms`);
 });
