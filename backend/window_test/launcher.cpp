@@ -31,12 +31,22 @@ namespace {
 // The browser name that the tests' WebDriver capabilities ask for.
 constexpr const char* application_name = "window-test-launcher";
 
+// The window tests upload one picture: 1 MiB whose byte i is (i * 7919) mod 256.
+// Anything else arriving means the bytes were changed on their way.
+bool is_test_picture(std::string_view body) {
+  if (body.size() != 1024 * 1024) return false;
+  for (std::size_t i = 0; i < body.size(); ++i)
+    if (static_cast<unsigned char>(body[i]) != ((i * 7919) & 255)) return false;
+  return true;
+}
+
 tls_test::Reply play_line_api(const tls_test::ReceivedRequest& request) {
   const std::string_view target = request.target;
   if (request.method == "POST" && target == "/v2/bot/richmenu")
     return tls_test::answer(200, R"({"richMenuId":"richmenu-window-test"})");
   if (request.method == "POST" && target.starts_with("/v2/bot/richmenu/") && target.ends_with("/content"))
-    return tls_test::answer(200, "{}");
+    return is_test_picture(request.body) ? tls_test::answer(200, "{}")
+                                         : tls_test::answer(400, R"({"message":"not the test picture"})");
   if (request.method == "GET" && target == "/v2/bot/richmenu/list") return tls_test::answer(200, R"({"richmenus":[]})");
   if (request.method == "DELETE" && target.starts_with("/v2/bot/richmenu/")) return tls_test::answer(200, "{}");
   return tls_test::answer(404, R"({"message":"Not found"})");

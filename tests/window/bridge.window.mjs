@@ -199,6 +199,27 @@ test('a malformed call ends as a rejection and the bridge goes on', async () => 
   assert.equal(outcome.next, join(outputFolder(), 'still-working.txt'));
 });
 
+test('byte arrays cross whole, and data that looks like their mark stays as it is', async () => {
+  const cases = [
+    // Beside a large byte array: the mark as a text, the mark as a key, and
+    // an array that is not all bytes.
+    { name: 'mark as text', args: { contents: '\u0000shell-bytes:0', pad: Array(2048).fill(7) } },
+    { name: 'mark as a key', args: { contents: 'x', pad: Array(2048).fill(7), '\u0000shell-bytes:0': 1 } },
+    { name: 'not bytes', args: { contents: 'y', pad: [...Array(2048).fill(7), 256] } },
+  ];
+  const answers = await inPage(async (cases) => {
+    const invoke = window.__SHELL__.core.invoke;
+    const answers = [];
+    for (const c of cases) answers.push(await invoke('write_output_file', { filename: `${c.name}.txt`, ...c.args }));
+    return answers;
+  }, cases);
+  for (const [i, c] of cases.entries()) {
+    assert.equal(answers[i], join(outputFolder(), `${c.name}.txt`));
+    assert.equal(await readFile(answers[i], 'utf8'), c.args.contents, c.name);
+  }
+});
+
+// The launcher's LINE server accepts only the exact picture made here.
 test('an upload of a 1 MiB image crosses as the page sends it', async (t) => {
   const { outcome, ms } = await inPage(async () => {
     const bytes = new Uint8Array(1024 * 1024);

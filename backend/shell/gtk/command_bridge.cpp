@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "bridge_scripts.h"
+#include "shell/byte_arrays.h"
 #include "shell/gtk/page_responder.h"
 #include "shell/gtk/page_scheme.h"
 
@@ -61,18 +62,27 @@ gboolean CommandBridge::on_message(WebKitUserContentManager*, JSCValue* message,
                                    gpointer self) {
   auto& bridge = *static_cast<CommandBridge*>(self);
   auto channel = std::make_unique<ReplyChannel>(reply, jsc_value_get_context(message));
-  // [origin, name, arguments as JSON text], as the isolated world sends it.
-  std::optional<std::string> origin, name, args;
+  // [origin, name, arguments as JSON text, byte arrays...], as the isolated
+  // world sends it.
+  std::vector<std::string> parts;
   if (jsc_value_is_array(message)) {
-    origin = string_at(message, 0);
-    name = string_at(message, 1);
-    args = string_at(message, 2);
+    JSCValue* length = jsc_value_object_get_property(message, "length");
+    const int count = jsc_value_to_int32(length);
+    g_object_unref(length);
+    for (int i = 0; i < count; ++i) {
+      auto part = string_at(message, static_cast<unsigned>(i));
+      if (!part) break;
+      parts.push_back(std::move(*part));
+    }
+    if (parts.size() != static_cast<std::size_t>(count)) parts.clear();
   }
-  if (!origin || !name || !args) {
+  if (parts.size() < 3) {
     channel->send(false, "malformed command call");
     return TRUE;
   }
-  PageCall call{std::move(*origin), std::move(*name), std::move(*args), std::move(channel)};
+  PageCall call{std::move(parts[0]), std::move(parts[1]), std::move(parts[2]),
+                {std::make_move_iterator(parts.begin() + 3), std::make_move_iterator(parts.end())},
+                std::move(channel)};
   if (bridge.holds_ > 0 || !bridge.waiting_.empty()) {
     bridge.waiting_.push_back(std::move(call));
     return TRUE;
@@ -87,8 +97,12 @@ void CommandBridge::dispatch(PageCall call) {
     call.channel->send(false, refused_call_text(call.name));
     return;
   }
-  CommandCall command(call.name, std::move(call.args), std::make_unique<PageResponder>(std::move(call.channel)),
-                      app_);
+  auto args = join_byte_arrays(call.args, call.byte_arrays);
+  if (!args) {
+    call.channel->send(false, "malformed command call: " + args.error());
+    return;
+  }
+  CommandCall command(call.name, std::move(*args), std::make_unique<PageResponder>(std::move(call.channel)), app_);
   // An exception must not cross the webview's C frames; it ends as the
   // call's rejection.
   try {

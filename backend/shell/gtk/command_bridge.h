@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <webkit2/webkit2.h>
 
@@ -37,6 +38,7 @@ class CommandBridge {
  private:
   struct PageCall {
     std::string origin, name, args;
+    std::vector<std::string> byte_arrays;  // taken out of `args`, see shell/byte_arrays.h
     std::unique_ptr<ReplyChannel> channel;
   };
 

@@ -9,10 +9,10 @@
 
   window.addEventListener("__shell_call__", (event) => {
     const detail = event.detail;
-    if (!Array.isArray(detail) || detail.length !== 3) return;
-    const [id, name, argsText] = detail;
+    if (!Array.isArray(detail) || detail.length < 3) return;
+    const [id, ...call] = detail;
     // The native side answers "+" and the JSON answer, or "-" and the error text.
-    handler.postMessage([location.origin, String(name), String(argsText)]).then(
+    handler.postMessage([location.origin, ...call.map(String)]).then(
       (reply) => {
         const text = String(reply);
         answer(id, text.startsWith("+"), text.slice(1));
