@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -75,4 +75,35 @@ test('the webview keeps its data in a folder named after the identifier', async 
 test('closing the window ends the process with exit code 0', async () => {
   await run(closeWindow, [window]);
   assert.deepEqual(await exited, { code: 0, signal: null });
+});
+
+test('a start that cannot be completed ends with exit code 101 and its reason', async () => {
+  const cases = [
+    {
+      what: 'no display',
+      prepare: async (env) => { delete env.DISPLAY; delete env.WAYLAND_DISPLAY; },
+      reason: /cannot open the display/,
+    },
+    {
+      what: 'no room for the webview data folder',
+      prepare: async (env) => {
+        await mkdir(join(env.HOME, '.local'), { recursive: true });
+        await writeFile(join(env.HOME, '.local', 'share'), 'a file in the way');
+      },
+      reason: /failed to set up the application: cannot create the webview's data folder .*share/,
+    },
+  ];
+  for (const c of cases) {
+    const caseHome = await mkdtemp(join(tmpdir(), 'window-product-fail-'));
+    const env = { ...process.env, HOME: caseHome };
+    for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME']) delete env[name];
+    await c.prepare(env);
+    const failed = await run(product, [], { env, timeout: 30000 }).then(
+      () => ({ code: 0, stderr: '' }),
+      (error) => ({ code: error.code, stderr: error.stderr }),
+    );
+    await rm(caseHome, { recursive: true, force: true });
+    assert.equal(failed.code, 101, c.what);
+    assert.match(failed.stderr, c.reason, c.what);
+  }
 });
