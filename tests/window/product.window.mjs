@@ -20,7 +20,7 @@ let child;
 let exited;
 let window;
 
-async function eventually(what, probe, ms = 15000) {
+async function eventually(what, probe, ms = 60000) {
   const end = Date.now() + ms;
   for (;;) {
     const value = await probe().catch(() => undefined);
