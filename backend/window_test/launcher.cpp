@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "context_startup.h"
 #include "dispatch.h"
@@ -47,7 +48,11 @@ tls_test::Reply play_line_api(const tls_test::ReceivedRequest& request) {
   if (request.method == "POST" && target.starts_with("/v2/bot/richmenu/") && target.ends_with("/content"))
     return is_test_picture(request.body) ? tls_test::answer(200, "{}")
                                          : tls_test::answer(400, R"({"message":"not the test picture"})");
-  if (request.method == "GET" && target == "/v2/bot/richmenu/list") return tls_test::answer(200, R"({"richmenus":[]})");
+  if (request.method == "GET" && target == "/v2/bot/richmenu/list") {
+    // The token "slow" gives the page time to go away before the answer.
+    if (request.header("Authorization") == "Bearer slow") std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return tls_test::answer(200, R"({"richmenus":[]})");
+  }
   if (request.method == "DELETE" && target.starts_with("/v2/bot/richmenu/")) return tls_test::answer(200, "{}");
   return tls_test::answer(404, R"({"message":"Not found"})");
 }

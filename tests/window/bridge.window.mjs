@@ -199,6 +199,19 @@ test('a malformed call ends as a rejection and the bridge goes on', async () => 
   assert.equal(outcome.next, join(outputFolder(), 'still-working.txt'));
 });
 
+test('an answer that comes after its page has gone is dropped, and the next page is served', async () => {
+  // The launcher's LINE server holds this answer back for 1.5 s.
+  await inPage(() => {
+    window.__SHELL__.core.invoke('list_rich_menus', { token: 'slow' });
+  });
+  await driver.refresh();
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const answer = await inPage(() =>
+    window.__SHELL__.core.invoke('write_output_file', { filename: 'after-reload.txt', contents: '' }),
+  );
+  assert.equal(answer, join(outputFolder(), 'after-reload.txt'));
+});
+
 test('byte arrays cross whole, and data that looks like their mark stays as it is', async () => {
   const cases = [
     // Beside a large byte array: the mark as a text, the mark as a key, and

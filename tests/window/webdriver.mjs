@@ -104,6 +104,10 @@ export class WebDriver {
     await this.request('POST', `${this.session}/element/${await this.find(selector)}/value`, { text });
   }
 
+  refresh() {
+    return this.request('POST', `${this.session}/refresh`, {});
+  }
+
   title() {
     return this.request('GET', `${this.session}/title`);
   }
