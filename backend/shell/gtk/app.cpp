@@ -9,6 +9,7 @@
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/page_scheme.h"
 #include "shell/gtk/save_dialog.h"
+#include "shell/gtk/user_scripts.h"
 #include "shell/gtk/window.h"
 #include "shell/xdg_paths.h"
 
@@ -22,13 +23,6 @@ bool has_plugin(const std::vector<Plugin>& plugins, std::string_view name) {
   for (const auto& plugin : plugins)
     if (plugin.name == name) return true;
   return false;
-}
-
-void add_page_script(WebKitUserContentManager* manager, const std::string& source) {
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
 }
 
 // The webview keeps its cache, cookies and storage in a folder named after
@@ -95,9 +89,9 @@ WebKitUserContentManager* GtkApp::make_content_manager() {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   bridge_.attach(manager);
   if (context_.config.with_global_api)
-    for (const auto& script : context_.global_api_scripts) add_page_script(manager, script);
+    for (const auto& script : context_.global_api_scripts) add_user_script(manager, script);
   for (const auto& plugin : plugins_)
-    if (!plugin.page_script.empty()) add_page_script(manager, plugin.page_script);
+    if (!plugin.page_script.empty()) add_user_script(manager, plugin.page_script);
   return manager;
 }
 

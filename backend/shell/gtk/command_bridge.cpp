@@ -7,6 +7,7 @@
 #include "shell/byte_arrays.h"
 #include "shell/gtk/page_responder.h"
 #include "shell/gtk/page_scheme.h"
+#include "shell/gtk/user_scripts.h"
 
 namespace shell::gtk {
 
@@ -16,18 +17,6 @@ namespace {
 // scripts cannot reach it, nor change what it reads as the frame's origin.
 constexpr const char* bridge_world = "shell-bridge";
 constexpr const char* handler_name = "__shell__";
-
-void add_script(WebKitUserContentManager* manager, std::string_view source, const char* world) {
-  const std::string text(source);
-  WebKitUserScript* script =
-      world ? webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
-                                               nullptr)
-            : webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
-}
 
 // A string element of the message, kept whole: U+0000 included, so that a name
 // cannot be cut short into another command's name.
@@ -51,8 +40,8 @@ CommandBridge::CommandBridge(const AccessRules& rules, CommandHandler handler, A
     : rules_(rules), handler_(std::move(handler)), app_(std::move(app)) {}
 
 void CommandBridge::attach(WebKitUserContentManager* manager) {
-  add_script(manager, shell_scripts::bridge_isolated_script, bridge_world);
-  add_script(manager, shell_scripts::bridge_page_script, nullptr);
+  add_user_script(manager, shell_scripts::bridge_isolated_script, bridge_world);
+  add_user_script(manager, shell_scripts::bridge_page_script);
   g_signal_connect(manager, (std::string("script-message-with-reply-received::") + handler_name).c_str(),
                    G_CALLBACK(on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name, bridge_world);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+#include <webkit2/webkit2.h>
+
+namespace shell::gtk {
+
+// Puts `source` into every frame of every page at document start, before the
+// page's own scripts, in the order added; into the isolated script world
+// `world` when one is named.
+void add_user_script(WebKitUserContentManager* manager, std::string_view source, const char* world = nullptr);
+
+}  // namespace shell::gtk
