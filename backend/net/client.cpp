@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "transfer.h"
-#include "utf8_lossy.h"
+#include "base/text.h"
 
 namespace net {
 
@@ -81,7 +81,7 @@ std::uint16_t net_status(const Response& response) { return response.transfer_->
 base::Result<std::string> net_body_text(Response& response) {
   auto body = response.transfer_->finish_body();
   if (!body) return base::error("error decoding response body");
-  return utf8_lossy(*body);
+  return base::utf8_lossy(*body);
 }
 
 }  // namespace net

@@ -24,7 +24,4 @@ struct ServedFile {
 // none of them is packed.
 std::optional<ServedFile> serve_page_file(const PageAssets& files, std::string_view url_path);
 
-// Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 }  // namespace shell

@@ -87,24 +87,6 @@ TEST(ServePageFile, ServesHtmlAsUtf8TextAndOtherFilesAsTheyAre) {
   EXPECT_EQ(std::string(raw->body.begin(), raw->body.end()), broken);
 }
 
-TEST(Utf8Lossy, ReplacesEachInvalidSequenceOnce) {
-  const std::string fffd = "\xEF\xBF\xBD";
-  struct Case {
-    std::string in, out;
-  };
-  const Case cases[] = {
-      {"\xE3\x83\x9F\xE3\x83\xAC", "\xE3\x83\x9F\xE3\x83\xAC"},   // ミレ
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                   // four bytes
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
-      {"a\x80z", "a" + fffd + "z"},                               // lone continuation byte
-      {"\xE3\x81", fffd},                                         // cut at the end
-      {"\xE3\x81z", fffd + "z"},                                  // cut before a letter
-      {"\xC0\xAF", fffd + fffd},                                  // overlong
-      {"\xED\xA0\x80", fffd + fffd + fffd},                       // surrogate
-      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},            // beyond U+10FFFF
-  };
-  for (const Case& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out);
-}
 
 }  // namespace
 }  // namespace shell

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "net/utf8_lossy.h"
+#include "base/text.h"
 
 
 namespace tool {
@@ -72,6 +72,6 @@ base::Status write_file(const fs::path& path, std::string_view contents) {
   return base::ok_status();
 }
 
-std::string path_to_text(const fs::path& path) { return net::utf8_lossy(path.native()); }
+std::string path_to_text(const fs::path& path) { return base::utf8_lossy(path.native()); }
 
 }  // namespace tool

@@ -1,5 +1,7 @@
 #include "file_url.h"
 
+#include "base/text.h"
+
 #include <string>
 #include <vector>
 
@@ -14,30 +16,6 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Percent-escapes decoded; a '%' without two hex digits stays as it is.
-std::string percent_decoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]), low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
 }
 
 bool is_dot(std::string_view segment) { return segment == "." || equals_ignoring_case(segment, "%2e"); }
@@ -83,7 +61,7 @@ base::Result<std::filesystem::path> file_url_to_path(std::string_view url) {
     start = end + 1;
   }
   std::string path;
-  for (const auto segment : segments) path += "/" + percent_decoded(segment);
+  for (const auto segment : segments) path += "/" + base::percent_decode(segment);
   if (path.empty() || trailing_slash) path += '/';
   return std::filesystem::path(path);
 }

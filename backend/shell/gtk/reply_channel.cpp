@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/page_serving.h"
+#include "base/text.h"
 
 namespace shell::gtk {
 
@@ -15,7 +15,7 @@ ReplyChannel::~ReplyChannel() {
 }
 
 void ReplyChannel::send(bool ok, std::string_view text) {
-  const std::string message = (ok ? "+" : "-") + utf8_lossy(text);
+  const std::string message = (ok ? "+" : "-") + base::utf8_lossy(text);
   GBytes* bytes = g_bytes_new(message.data(), message.size());
   JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
   webkit_script_message_reply_return_value(reply_, value);

@@ -1,4 +1,4 @@
-#include "utf8_lossy.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,29 @@ TEST(Utf8Lossy, EachMaximalInvalidSubsequenceBecomesOneReplacement) {
       {"\xF4\x90\x80\x80", r + r + r + r},                             // past U+10FFFF
       {"\xF0\x9F\x98", r},                                             // truncated four bytes
       {"\xFF\xFE", r + r},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},                 // NUL is valid text
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
-    EXPECT_EQ(net::utf8_lossy(c.bytes), c.text);
+    EXPECT_EQ(base::utf8_lossy(c.bytes), c.text);
   }
+}
+
+TEST(PercentDecode, DecodesEscapesAndKeepsBrokenOnes) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"/a%20b", "/a b"},
+      {"%E3%83%9F", "\xE3\x83\x9F"},
+      {"%2f%2F", "//"},
+      {"100%", "100%"},
+      {"%4", "%4"},
+      {"%zz%41", "%zzA"},
+      {"%%41", "%A"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(base::percent_decode(c.in), c.out) << c.in;
 }
 
 }  // namespace
