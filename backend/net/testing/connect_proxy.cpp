@@ -1,5 +1,7 @@
 #include "connect_proxy.h"
 
+#include "loopback_listener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -46,13 +48,9 @@ void relay(int a, int b) {
 }  // namespace
 
 ConnectProxy::ConnectProxy(std::uint16_t target_port) : target_port_(target_port) {
-  listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = loopback(0);
-  socklen_t size = sizeof address;
-  if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      listen(listen_fd_, 16) != 0 || getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-    throw std::runtime_error("test proxy: cannot listen on 127.0.0.1");
-  port_ = ntohs(address.sin_port);
+  const LoopbackListener listener = listen_on_loopback("test proxy");
+  listen_fd_ = listener.fd;
+  port_ = listener.port;
   accept_thread_ = std::thread([this] { accept_loop(); });
 }
 

@@ -12,6 +12,7 @@
 
 #include <openssl/pem.h>
 
+#include "loopback_listener.h"
 #include "test_certificates.h"
 
 namespace tls_test {
@@ -126,15 +127,9 @@ TlsServer::TlsServer(Handler handler) : handler_(std::move(handler)) {
   if (context_ == nullptr) throw std::runtime_error("test server: no TLS context");
   load_pem_identity(context_, certificates.server_certificate_pem, certificates.server_key_pem);
 
-  listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      listen(listen_fd_, 16) != 0 || getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-    throw std::runtime_error("test server: cannot listen on 127.0.0.1");
-  port_ = ntohs(address.sin_port);
+  const LoopbackListener listener = listen_on_loopback("test server");
+  listen_fd_ = listener.fd;
+  port_ = listener.port;
   accept_thread_ = std::thread([this] { accept_loop(); });
 }
 
