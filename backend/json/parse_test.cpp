@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "json/json.h"
@@ -16,6 +17,9 @@ std::string outcome(std::string_view text) {
   auto value = json::parse(text);
   return value ? json::write(*value) : "error: " + value.error();
 }
+
+// Named in test listings by the case's name, not its bytes.
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
 

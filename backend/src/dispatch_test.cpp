@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "dispatch.h"
 #include "line_api_testing.h"
 #include "shell/test_responder.h"
@@ -29,6 +31,9 @@ struct DispatchCase {
   shell::CommandCall::Payload payload;
   Expected expected;
 };
+
+// Named in test listings by the case's label, not its bytes.
+void PrintTo(const DispatchCase& c, std::ostream* out) { *out << c.label; }
 
 std::string missing(const char* command, const char* key) {
   return std::string("invalid args `") + key + "` for command `" + command + "`: command " + command +
