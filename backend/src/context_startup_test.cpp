@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "thread_probe_testing.h"
+
 namespace tool {
 namespace {
 
@@ -22,13 +24,9 @@ TEST(MakeAppContext, BuildsWithTheThreadsNameAndAnEightMebibyteStack) {
   bool on_main_thread = true;
   ContextStartupSteps steps;
   steps.build = [&](context::PageFileTable table) {
-    char buf[32] = {};
-    pthread_getname_np(pthread_self(), buf, sizeof buf);
-    name = buf;
-    pthread_attr_t attr;
-    pthread_getattr_np(pthread_self(), &attr);
-    pthread_attr_getstacksize(&attr, &stack);
-    pthread_attr_destroy(&attr);
+    const auto traits = test_support::current_thread_traits();
+    name = traits.name;
+    stack = traits.stack_size;
     on_main_thread = pthread_equal(pthread_self(), main_thread);
     packed_rows = table.list_files().size();
     shell::AppContext ctx;

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "thread_probe_testing.h"
+
 namespace tool {
 namespace {
 
@@ -14,13 +16,9 @@ TEST(OsThread, RunsTheBodyWithItsNameAndStack) {
   bool other_thread = false;
   const pthread_t caller = pthread_self();
   auto thread = OsThread::spawn({"a thread name longer than fifteen", 3 * 1024 * 1024}, [&] {
-    char buf[32] = {};
-    pthread_getname_np(pthread_self(), buf, sizeof buf);
-    name = buf;
-    pthread_attr_t attr;
-    pthread_getattr_np(pthread_self(), &attr);
-    pthread_attr_getstacksize(&attr, &stack);
-    pthread_attr_destroy(&attr);
+    const auto traits = test_support::current_thread_traits();
+    name = traits.name;
+    stack = traits.stack_size;
     other_thread = !pthread_equal(pthread_self(), caller);
   });
   ASSERT_TRUE(thread) << thread.error();
