@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <optional>
 
 namespace shell {
 
@@ -11,6 +10,8 @@ namespace {
 
 // The mark as JSON.stringify writes it, opening quote included.
 constexpr std::string_view mark = "\"\\u0000shell-bytes:";
+
+constexpr std::string_view not_bytes = "malformed byte array in the arguments";
 
 struct Decimal {
   char digits[4];
@@ -48,66 +49,46 @@ bool for_each_byte(std::string_view utf8, Use use) {
   return true;
 }
 
-// The length of "[1,2,3]" for the string, or nothing when it holds no bytes.
-std::optional<std::size_t> array_text_length(std::string_view utf8) {
-  std::size_t length = 2, count = 0;
-  if (!for_each_byte(utf8, [&](unsigned value) { length += decimals()[value].length, ++count; })) return std::nullopt;
-  return length + (count ? count - 1 : 0);
-}
-
-// Writes "[1,2,3]" at `out`, which has room for it and three bytes more;
-// gives the end.
-char* write_array_text(std::string_view utf8, char* out) {
-  const auto& table = decimals();
-  *out++ = '[';
-  bool first = true;
-  for_each_byte(utf8, [&](unsigned value) {
-    if (!first) *out++ = ',';
-    first = false;
-    std::memcpy(out, table[value].digits, sizeof table[value].digits);
-    out += table[value].length;
-  });
-  *out++ = ']';
-  return out;
-}
-
 }  // namespace
 
-// A megabyte of image is a million numbers, and fresh memory is dear at that
-// size: the text is measured first and written once into a buffer of its size.
-base::Result<std::string> join_byte_arrays(std::string_view args_json, const std::vector<std::string>& arrays) {
-  if (arrays.empty()) return std::string(args_json);
-  std::vector<std::optional<std::size_t>> lengths(arrays.size());
-  struct Mark {
-    std::size_t at, end, index;
-  };
-  std::vector<Mark> marks;
-  std::size_t size = args_json.size();
-  for (std::size_t at, from = 0; (at = args_json.find(mark, from)) != std::string_view::npos;) {
-    const char* digits = args_json.data() + at + mark.size();
-    const char* end = args_json.data() + args_json.size();
-    std::size_t index = 0;
-    const auto [after, error] = std::from_chars(digits, end, index);
-    if (error != std::errc() || after == end || *after != '"' || index >= arrays.size())
-      return base::error("malformed byte array mark in the arguments");
-    if (!lengths[index]) {
-      lengths[index] = array_text_length(arrays[index]);
-      if (!lengths[index]) return base::error("malformed byte array in the arguments");
-    }
-    from = static_cast<std::size_t>(after + 1 - args_json.data());
-    marks.push_back({at, from, index});
-    size += *lengths[index] - (from - at);
-  }
-  std::string out(size + 3, '\0');  // room for the last number's four-byte copy
+std::optional<std::size_t> byte_string_mark(std::string_view member_json) {
+  if (!member_json.starts_with(mark) || !member_json.ends_with('"')) return std::nullopt;
+  const char* digits = member_json.data() + mark.size();
+  const char* end = member_json.data() + member_json.size() - 1;
+  std::size_t index = 0;
+  const auto [after, error] = std::from_chars(digits, end, index);
+  if (error != std::errc() || after != end || digits == end) return std::nullopt;
+  return index;
+}
+
+base::Result<std::vector<std::uint8_t>> bytes_of(std::string_view utf8) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(utf8.size());
+  if (!for_each_byte(utf8, [&](unsigned value) { bytes.push_back(static_cast<std::uint8_t>(value)); }))
+    return base::error(std::string(not_bytes));
+  return bytes;
+}
+
+// A megabyte is a million numbers, and fresh memory is dear at that size: the
+// text is measured first and written once into a buffer of its size.
+base::Result<std::string> array_text_of(std::string_view utf8) {
+  const auto& table = decimals();
+  std::size_t length = 2, count = 0;
+  if (!for_each_byte(utf8, [&](unsigned value) { length += table[value].length, ++count; }))
+    return base::error(std::string(not_bytes));
+  length += count ? count - 1 : 0;
+  std::string out(length + 3, '\0');  // room for the last number's four-byte copy
   char* next = out.data();
-  std::size_t from = 0;
-  for (const Mark& m : marks) {
-    next = std::copy(args_json.begin() + from, args_json.begin() + m.at, next);
-    next = write_array_text(arrays[m.index], next);
-    from = m.end;
-  }
-  next = std::copy(args_json.begin() + from, args_json.end(), next);
-  out.resize(static_cast<std::size_t>(next - out.data()));
+  *next++ = '[';
+  bool first = true;
+  for_each_byte(utf8, [&](unsigned value) {
+    if (!first) *next++ = ',';
+    first = false;
+    std::memcpy(next, table[value].digits, sizeof table[value].digits);
+    next += table[value].length;
+  });
+  *next++ = ']';
+  out.resize(length);
   return out;
 }
 

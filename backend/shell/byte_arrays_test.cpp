@@ -5,43 +5,45 @@
 namespace shell {
 namespace {
 
-TEST(JoinByteArrays, PutsEachArrayInPlaceOfItsMark) {
+TEST(ByteStringMark, TakesOnlyAWholeMark) {
+  const std::pair<std::string_view, std::optional<std::size_t>> cases[] = {
+      {R"("\u0000shell-bytes:0")", 0},
+      {R"("\u0000shell-bytes:12")", 12},
+      {R"("\u0000shell-bytes:")", std::nullopt},     // no number
+      {R"("\u0000shell-bytes:x")", std::nullopt},    // no number
+      {R"("\u0000shell-bytes:1x")", std::nullopt},   // more after it
+      {R"("\u0000shell-bytes:0)", std::nullopt},     // cut off
+      {R"("x\u0000shell-bytes:0")", std::nullopt},   // inside a longer string
+      {R"("\u0000Shell-bytes:0")", std::nullopt},
+      {R"(["\u0000shell-bytes:0"])", std::nullopt},  // only a member itself is a mark
+  };
+  for (const auto& [text, index] : cases) EXPECT_EQ(byte_string_mark(text), index) << text;
+}
+
+TEST(ByteStrings, ReadAsBytesOrAsTheirArrayText) {
   struct Case {
-    std::string args;
-    std::vector<std::string> arrays;
-    std::string joined;
+    std::string utf8;
+    std::vector<std::uint8_t> bytes;
+    std::string array_text;
   };
   const Case cases[] = {
-      {R"({"a":1})", {}, R"({"a":1})"},
-      {R"({"imageBytes":"\u0000shell-bytes:0","image_bytes":"\u0000shell-bytes:0","t":"x"})",
-       {std::string("\x00\x01\x7F", 3)},
-       R"({"imageBytes":[0,1,127],"image_bytes":[0,1,127],"t":"x"})"},
-      {R"(["\u0000shell-bytes:1","\u0000shell-bytes:0"])", {"\xC2\x80\xC3\xBF", "A"}, "[[65],[128,255]]"},
-      {R"({"empty":"\u0000shell-bytes:0"})", {""}, R"({"empty":[]})"},
-      // Text that only looks like a mark inside a longer string stays.
-      {R"({"s":"x\u0000shell-bytes:0"})", {"A"}, R"({"s":"x\u0000shell-bytes:0"})"},
+      {"", {}, "[]"},
+      {std::string("\x00\x01\x7F", 3), {0, 1, 127}, "[0,1,127]"},
+      {"\xC2\x80\xC3\xBF" "A", {128, 255, 65}, "[128,255,65]"},
   };
   for (const Case& c : cases) {
-    const auto joined = join_byte_arrays(c.args, c.arrays);
-    ASSERT_TRUE(joined) << c.args << ": " << joined.error();
-    EXPECT_EQ(*joined, c.joined);
+    const auto bytes = bytes_of(c.utf8);
+    ASSERT_TRUE(bytes) << c.array_text;
+    EXPECT_EQ(*bytes, c.bytes);
+    EXPECT_EQ(array_text_of(c.utf8).value(), c.array_text);
   }
 }
 
-TEST(JoinByteArrays, RefusesMarksAndStringsThatAreNoBytes) {
-  struct Case {
-    std::string args;
-    std::vector<std::string> arrays;
-  };
-  const Case cases[] = {
-      {R"({"a":"\u0000shell-bytes:1"})", {"A"}},           // no such string
-      {R"({"a":"\u0000shell-bytes:x"})", {"A"}},           // no number
-      {R"({"a":"\u0000shell-bytes:0)", {"A"}},             // cut off
-      {R"({"a":"\u0000shell-bytes:0"})", {"\xC4\x80"}},    // U+0100
-      {R"({"a":"\u0000shell-bytes:0"})", {"\xE3\x81\x82"}},  // あ
-      {R"({"a":"\u0000shell-bytes:0"})", {"\xC3"}},        // cut sequence
-  };
-  for (const Case& c : cases) EXPECT_FALSE(join_byte_arrays(c.args, c.arrays)) << c.args;
+TEST(ByteStrings, RefuseCharactersThatAreNoBytes) {
+  for (const std::string_view utf8 : {"\xC4\x80" /* U+0100 */, "\xE3\x81\x82" /* あ */, "A\xC3" /* cut */}) {
+    EXPECT_FALSE(bytes_of(utf8)) << utf8;
+    EXPECT_FALSE(array_text_of(utf8)) << utf8;
+  }
 }
 
 }  // namespace

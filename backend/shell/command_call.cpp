@@ -10,8 +10,13 @@ void reject_unanswered(const std::string& name, std::unique_ptr<Responder> respo
 }
 }  // namespace
 
-CommandCall::CommandCall(std::string name, Payload payload, std::unique_ptr<Responder> responder, AppHandle app)
-    : name_(std::move(name)), payload_(std::move(payload)), responder_(std::move(responder)), app_(std::move(app)) {}
+CommandCall::CommandCall(std::string name, Payload payload, std::unique_ptr<Responder> responder, AppHandle app,
+                         std::vector<std::string> byte_strings)
+    : name_(std::move(name)),
+      payload_(std::move(payload)),
+      byte_strings_(std::move(byte_strings)),
+      responder_(std::move(responder)),
+      app_(std::move(app)) {}
 
 CommandCall::CommandCall(CommandCall&&) noexcept = default;
 
@@ -20,6 +25,7 @@ CommandCall& CommandCall::operator=(CommandCall&& other) noexcept {
     reject_unanswered(name_, std::move(responder_));
     name_ = std::move(other.name_);
     payload_ = std::move(other.payload_);
+    byte_strings_ = std::move(other.byte_strings_);
     responder_ = std::move(other.responder_);
     app_ = std::move(other.app_);
     parsed_ = std::move(other.parsed_);

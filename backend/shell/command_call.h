@@ -70,7 +70,10 @@ class CommandCall {
                                std::vector<std::uint8_t> /* raw bytes */>;
 
   CommandCall() = default;
-  CommandCall(std::string name, Payload payload, std::unique_ptr<Responder> responder, AppHandle app);
+  // `byte_strings`: the byte arrays that the page's bridge sent apart from a
+  // JSON payload, each marked in it (shell/byte_arrays.h).
+  CommandCall(std::string name, Payload payload, std::unique_ptr<Responder> responder, AppHandle app,
+              std::vector<std::string> byte_strings = {});
   CommandCall(CommandCall&&) noexcept;
   CommandCall& operator=(CommandCall&&) noexcept;
   ~CommandCall();  // an unanswered call is rejected, never left pending
@@ -80,6 +83,7 @@ class CommandCall {
 
   // Used by shell_command_arg, shell_respond and shell_reject.
   const Payload& payload() const { return payload_; }
+  const std::vector<std::string>& byte_strings() const { return byte_strings_; }
   std::optional<json::ArgumentObject>& parsed_arguments() { return parsed_; }
   std::unique_ptr<Responder> take_responder() { return std::move(responder_); }
   bool answered() const { return responder_ == nullptr; }
@@ -87,13 +91,15 @@ class CommandCall {
  private:
   std::string name_;
   Payload payload_;
+  std::vector<std::string> byte_strings_;
   std::unique_ptr<Responder> responder_;
   AppHandle app_;
   std::optional<json::ArgumentObject> parsed_;
 };
 
 // Argument reading by kind. The first call parses the payload; errors read
-// "invalid args `<key>` for command `<name>`: <detail>".
+// "invalid args `<key>` for command `<name>`: <detail>". A member sent apart
+// as a byte string reads as the array of numbers it stands for.
 struct ArgText {};
 struct ArgJson {};
 struct ArgBytes {};

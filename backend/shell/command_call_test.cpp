@@ -12,12 +12,14 @@ using shell::testing::rejected;
 using shell::testing::resolved;
 
 template <class Kind>
-std::string read(std::string payload, std::string_view key) {
-  auto call = make_call("some_command", std::move(payload));
+std::string read(std::string payload, std::string_view key, std::vector<std::string> byte_strings = {}) {
+  auto call = make_call("some_command", std::move(payload), {}, std::move(byte_strings));
   auto value = shell::shell_command_arg(call.call, key, Kind{});
   if (!value) return value.error();
   if constexpr (std::is_same_v<Kind, shell::ArgBytes>) {
-    return "bytes " + std::to_string(value->size());
+    std::string listed = "bytes";
+    for (const auto byte : *value) listed += " " + std::to_string(byte);
+    return listed;
   } else if constexpr (std::is_same_v<Kind, shell::ArgJson>) {
     return "value " + json::write(*value);
   } else {
@@ -29,13 +31,29 @@ TEST(ShellCommandArg, ReadsEachKindOrFramesTheError) {
   const std::string frame = "invalid args `k` for command `some_command`: ";
   EXPECT_EQ(read<shell::ArgText>(R"({"k":" A "})", "k"), "text  A ");
   EXPECT_EQ(read<shell::ArgJson>(R"({"k":null})", "k"), "value null");
-  EXPECT_EQ(read<shell::ArgBytes>(R"({"k":[1,2,3]})", "k"), "bytes 3");
+  EXPECT_EQ(read<shell::ArgBytes>(R"({"k":[1,2,3]})", "k"), "bytes 1 2 3");
   EXPECT_EQ(read<shell::ArgText>(R"({"K":"x","k_":"y"})", "k"),
             frame + "command some_command missing required key k");
   EXPECT_EQ(read<shell::ArgText>("null", "k"), frame + "command some_command missing required key k");
   EXPECT_EQ(read<shell::ArgText>(R"({"k":5})", "k"), frame + "invalid type: integer `5`, expected a string");
   EXPECT_EQ(read<shell::ArgBytes>(R"({"k":[256]})", "k"), frame + "invalid value: integer `256`, expected u8");
   EXPECT_EQ(read<shell::ArgJson>(R"({"k":1,})", "k"), frame + "trailing comma at line 1 column 8");
+}
+
+// A member sent apart as a byte string reads exactly as its array would.
+TEST(ShellCommandArg, ByteStringsReadAsTheirArrays) {
+  const std::string frame = "invalid args `k` for command `some_command`: ";
+  const std::string marked = R"({"k":"\u0000shell-bytes:1","j":"\u0000shell-bytes:0"})";
+  const std::vector<std::string> strings = {"A", "\x01\xC3\xBF"};
+  EXPECT_EQ(read<shell::ArgBytes>(marked, "k", strings), "bytes 1 255");
+  EXPECT_EQ(read<shell::ArgBytes>(marked, "j", strings), "bytes 65");
+  EXPECT_EQ(read<shell::ArgJson>(marked, "k", strings), "value [1,255]");
+  EXPECT_EQ(read<shell::ArgText>(marked, "k", strings), read<shell::ArgText>(R"({"k":[1,255]})", "k"));
+  EXPECT_EQ(read<shell::ArgBytes>(marked, "k", {"A"}), frame + "malformed byte array mark");
+  EXPECT_EQ(read<shell::ArgBytes>(marked, "k", {"A", "\xC4\x80"}), frame + "malformed byte array in the arguments");
+  // Without strings beside it, a mark-like text is plain text; so is one nested deeper.
+  EXPECT_EQ(read<shell::ArgText>(R"({"k":"\u0000shell-bytes:0"})", "k"), std::string("text \0shell-bytes:0", 19));
+  EXPECT_EQ(read<shell::ArgJson>(R"({"k":["\u0000shell-bytes:0"]})", "k", {"A"}), R"(value ["\u0000shell-bytes:0"])");
 }
 
 TEST(ShellCommandArg, RawPayloadHasNoArguments) {

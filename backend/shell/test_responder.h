@@ -44,11 +44,12 @@ struct TestCall {
   }
 };
 
-inline TestCall make_call(std::string name, CommandCall::Payload payload, AppHandle app = {}) {
+inline TestCall make_call(std::string name, CommandCall::Payload payload, AppHandle app = {},
+                          std::vector<std::string> byte_strings = {}) {
   std::promise<Answer> promise;
   auto answer = promise.get_future();
   return {CommandCall(std::move(name), std::move(payload), std::make_unique<TestResponder>(std::move(promise)),
-                      std::move(app)),
+                      std::move(app), std::move(byte_strings)),
           std::move(answer)};
 }
 

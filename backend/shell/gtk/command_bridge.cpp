@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "bridge_scripts.h"
-#include "shell/byte_arrays.h"
 #include "shell/gtk/page_responder.h"
 #include "shell/gtk/page_scheme.h"
 #include "shell/gtk/user_scripts.h"
@@ -86,12 +85,8 @@ void CommandBridge::dispatch(PageCall call) {
     call.channel->send(false, refused_call_text(call.name));
     return;
   }
-  auto args = join_byte_arrays(call.args, call.byte_arrays);
-  if (!args) {
-    call.channel->send(false, "malformed command call: " + args.error());
-    return;
-  }
-  CommandCall command(call.name, std::move(*args), std::make_unique<PageResponder>(std::move(call.channel)), app_);
+  CommandCall command(call.name, std::move(call.args), std::make_unique<PageResponder>(std::move(call.channel)), app_,
+                      std::move(call.byte_arrays));
   // An exception must not cross the webview's C frames; it ends as the
   // call's rejection.
   try {
