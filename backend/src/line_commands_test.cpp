@@ -157,6 +157,16 @@ TEST_F(LineCommands, DeleteNamesTheIdAsOneSegment) {
   EXPECT_EQ(request.body, "");
 }
 
+// A dot segment would be dropped from the URL, and the delete sent elsewhere.
+TEST_F(LineCommands, DotIdsStayInTheRichMenuPath) {
+  EXPECT_EQ(outcome(tool::delete_rich_menu(api, token, "..")), "ok");
+  EXPECT_EQ(outcome(tool::delete_rich_menu(api, token, ".")), "ok");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].target, "/v2/bot/richmenu/%2E%2E");
+  EXPECT_EQ(requests[1].target, "/v2/bot/richmenu/%2E");
+}
+
 TEST_F(LineCommands, UploadAndDeleteTestTheStatusFirst) {
   struct Case {
     Reply reply;

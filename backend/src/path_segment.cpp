@@ -12,6 +12,7 @@ bool unreserved(unsigned char c) {
 }  // namespace
 
 std::string path_segment(std::string_view text) {
+  if (text == "." || text == "..") return text.size() == 1 ? "%2E" : "%2E%2E";
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string segment;
   segment.reserve(text.size());

@@ -12,6 +12,10 @@ TEST(PathSegment, KeepsOnlyUnreservedBytes) {
       {"100% ok+", "100%25%20ok%2B"},
       {"メ", "%E3%83%A1"},
       {"", ""},
+      {".", "%2E"},
+      {"..", "%2E%2E"},
+      {"...", "..."},
+      {"a..", "a.."},
   };
   for (const auto& [text, segment] : cases) EXPECT_EQ(tool::path_segment(text), segment) << text;
 }
