@@ -736,6 +736,10 @@ async function createSmokeTestImageBlob() {
   canvas.width = width;
   canvas.height = height;
   const context = canvas.getContext("2d");
+  // A canvas too large for the engine's memory gives no context at all.
+  if (!context) {
+    throw new Error("テスト画像の生成に失敗しました");
+  }
   context.fillStyle = "#f7faf7";
   context.fillRect(0, 0, width, height);
   context.fillStyle = "#06c755";

@@ -113,6 +113,21 @@ describe("environment check", () => {
     await close();
   });
 
+  it("stops at the image step when the engine cannot draw or encode the test image", async () => {
+    const cases = [
+      { what: "no drawing context", breakCanvas: () => { HTMLCanvasElement.prototype.getContext = () => null; } },
+      { what: "no PNG", breakCanvas: () => { HTMLCanvasElement.prototype.toBlob = (done) => done(null); } },
+    ];
+    for (const c of cases) {
+      const { page, names, close } = await browser.open({ bridge: checkBridge() });
+      await page.evaluate(c.breakCanvas);
+      const lines = await run(page, "envCheckButton", STOP_LINE);
+      assert.deepEqual(lines.slice(3, 5), ["NG: 画像生成・画像サイズ確認", "エラー内容: テスト画像の生成に失敗しました"], c.what);
+      assert.deepEqual(names(), ["write_output_file"], c.what);
+      await close();
+    }
+  });
+
   it("reports a rejected token after the record was written, and hides the badge of the run before", async () => {
     const error = 'LINE API error 401: {"message":"Authentication failed"}';
     let tokenAccepted = true;
