@@ -643,14 +643,30 @@ function applyConfig(config) {
     ? createDefaultConfig().actionOverrides
     : config.actionOverrides.map((overrides) => ({ ...overrides }));
 
-  templateSelect.value = config.template;
-  if (config.chatBarText) {
-    chatBarTextInput.value = config.chatBarText;
+  const before = {
+    template: templateSelect.value,
+    chatBarText: chatBarTextInput.value,
+    actions: state.actions,
+    actionOverrides: state.actionOverrides,
+  };
+  const show = ({ template, chatBarText, actions, actionOverrides }) => {
+    templateSelect.value = template;
+    if (chatBarText) {
+      chatBarTextInput.value = chatBarText;
+    }
+    state.actions = actions;
+    state.actionOverrides = actionOverrides;
+    renderTemplatePreview();
+    renderActions();
+  };
+  try {
+    show({ template: config.template, chatBarText: config.chatBarText, actions, actionOverrides });
+  } catch {
+    // A hand-made file can hold a value that cannot be shown as text (an
+    // object whose toString is no function): put the page back as it was.
+    show(before);
+    throw new Error("設定ファイルが不正です");
   }
-  state.actions = actions;
-  state.actionOverrides = actionOverrides;
-  renderTemplatePreview();
-  renderActions();
   setActionStatus("設定ファイルを読み込みました。画像ファイルは再選択してください。", "ok");
 }
 

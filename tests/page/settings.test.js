@@ -188,6 +188,11 @@ describe("loading a settings file", () => {
     ["overrides set to null", JSON.stringify({ ...good, actionOverrides: null }), "状態別アクション設定は6件指定してください"],
     ["an override that is an array", JSON.stringify({ ...good, actionOverrides: [{}, [], {}, {}, {}, {}] }),
       "状態別アクション設定の形式が不正です"],
+    // values that cannot be shown as text, found only while the page is changed
+    ["a chat-bar text that is no text", JSON.stringify({ ...good, chatBarText: { toString: 0 } }), "設定ファイルが不正です"],
+    ["a box label that is no text",
+      JSON.stringify({ ...good, actions: { A: { type: "message", label: { toString: 1 }, value: "x" } } }),
+      "設定ファイルが不正です"],
   ];
 
   it("refuses each bad kind of file in the status line and changes nothing", async () => {
