@@ -94,7 +94,7 @@ TEST_F(NetClient, PostsBytesUnchangedWithTheirHeaders) {
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
-  EXPECT_EQ(requests[0].header("Authorization"), "Bearer t0ken");
+  EXPECT_TRUE(requests[0].header("Authorization") == "Bearer t0ken");  // a failure must not print it
   EXPECT_EQ(requests[0].header("Content-Type"), "image/png");
   EXPECT_EQ(requests[0].header("Expect"), std::nullopt);
   EXPECT_TRUE(requests[0].body == std::string(bytes.begin(), bytes.end()));

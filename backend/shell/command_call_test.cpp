@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <latch>
 #include <thread>
+#include <vector>
 
 #include "shell/command_call.h"
 #include "shell/test_responder.h"
@@ -130,22 +133,25 @@ TEST(ShellSpawnCommand, RunsOnWorkerAndAnswersWithTheResult) {
   }
 }
 
-TEST(ShellSpawnCommand, TasksRunAtTheSameTime) {
-  // Two tasks that each wait for the other finish only when both run at once.
-  std::promise<void> first_started, second_started;
-  auto a = make_call("a", "{}");
-  auto b = make_call("b", "{}");
-  auto waiter = [](std::promise<void>& mine, std::promise<void>& other) {
-    return [&mine, other_done = other.get_future().share()](shell::CommandCall&) -> base::Result<json::Value> {
-      mine.set_value();
-      if (other_done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return base::error("alone");
+TEST(ShellSpawnCommand, EveryTaskRunsAtOnceHoweverManyWait) {
+  // Tasks that each wait until all have started finish only when all run at
+  // once: a request that hangs must not hold up the calls after it.
+  const std::size_t count = 4 * std::max(4u, std::thread::hardware_concurrency()) + 1;
+  std::latch all_started(static_cast<std::ptrdiff_t>(count));
+  std::vector<shell::testing::TestCall> calls;
+  for (std::size_t i = 0; i < count; ++i) {
+    calls.push_back(make_call("waiting", "{}"));
+    shell::shell_spawn_command(std::move(calls.back().call), [&](shell::CommandCall&) -> base::Result<json::Value> {
+      all_started.count_down();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!all_started.try_wait()) {
+        if (std::chrono::steady_clock::now() > until) return base::error("alone");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
       return json::Value(true);
-    };
-  };
-  shell::shell_spawn_command(std::move(a.call), waiter(first_started, second_started));
-  shell::shell_spawn_command(std::move(b.call), waiter(second_started, first_started));
-  EXPECT_EQ(a.wait(), resolved("true"));
-  EXPECT_EQ(b.wait(), resolved("true"));
+    });
+  }
+  for (auto& call : calls) EXPECT_EQ(call.wait(), resolved("true"));
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -12,36 +11,41 @@ namespace shell {
 
 namespace {
 
-// The shell's worker threads for asynchronous commands. A task may wait long
-// (an HTTPS request has no time limit), so several run at once; later tasks
-// queue. The pool is never torn down: the process ends from inside the event
-// loop while tasks may still be waiting on the network.
+// The shell's worker threads for asynchronous commands. A task may wait for
+// ever (an HTTPS request has no time limit), so a task never waits for
+// another: when no thread is idle, the pool starts one more, and threads stay
+// for later tasks. The pool is never torn down: the process ends from inside
+// the event loop while tasks may still be waiting on the network.
 class WorkerPool {
  public:
   static WorkerPool& instance() {
-    static WorkerPool* pool = new WorkerPool(std::max(4u, std::thread::hardware_concurrency()));
+    static WorkerPool* pool = new WorkerPool();
     return *pool;
   }
 
   void post(std::function<void()> task) {
+    bool grow = false;
     {
       std::lock_guard lock(mutex_);
       tasks_.push_back(std::move(task));
+      grow = idle_ < tasks_.size();
     }
-    ready_.notify_one();
+    if (grow) {
+      std::thread([this] { work(); }).detach();
+    } else {
+      ready_.notify_one();
+    }
   }
 
  private:
-  explicit WorkerPool(unsigned threads) {
-    for (unsigned i = 0; i < threads; ++i) std::thread([this] { work(); }).detach();
-  }
-
   [[noreturn]] void work() {
     for (;;) {
       std::function<void()> task;
       {
         std::unique_lock lock(mutex_);
+        ++idle_;
         ready_.wait(lock, [this] { return !tasks_.empty(); });
+        --idle_;
         task = std::move(tasks_.front());
         tasks_.pop_front();
       }
@@ -52,6 +56,7 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> tasks_;
+  std::size_t idle_ = 0;  // threads waiting for a task
 };
 
 void run_task(CommandCall& call, const AsyncCommand& command) {
