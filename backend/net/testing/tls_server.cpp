@@ -1,10 +1,5 @@
 #include "tls_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <csignal>
@@ -12,7 +7,6 @@
 
 #include <openssl/pem.h>
 
-#include "loopback_listener.h"
 #include "test_certificates.h"
 
 namespace tls_test {
@@ -123,34 +117,15 @@ TlsServer::TlsServer(Handler handler) : handler_(std::move(handler)) {
   std::signal(SIGPIPE, SIG_IGN);
   const TestCertificates certificates = make_test_certificates({"api.line.me", "api-data.line.me"});
   ca_pem_ = certificates.ca_pem;
-  context_ = SSL_CTX_new(TLS_server_method());
-  if (context_ == nullptr) throw std::runtime_error("test server: no TLS context");
-  load_pem_identity(context_, certificates.server_certificate_pem, certificates.server_key_pem);
-
-  const LoopbackListener listener = listen_on_loopback("test server");
-  listen_fd_ = listener.fd;
-  port_ = listener.port;
-  accept_thread_ = std::thread([this] { accept_loop(); });
-}
-
-TlsServer::~TlsServer() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    for (int fd : open_fds_) shutdown(fd, SHUT_RDWR);
-  }
-  stopped_.notify_all();
-  shutdown(listen_fd_, SHUT_RDWR);
-  accept_thread_.join();
-  close(listen_fd_);
-  // No new connection thread starts once the accept loop has ended.
-  for (std::thread& thread : connection_threads_) thread.join();
-  SSL_CTX_free(context_);
+  context_.reset(SSL_CTX_new(TLS_server_method()));
+  if (!context_) throw std::runtime_error("test server: no TLS context");
+  load_pem_identity(context_.get(), certificates.server_certificate_pem, certificates.server_key_pem);
+  acceptor_.start([this](int fd) { serve(fd); });
 }
 
 net::Settings TlsServer::settings_for(const std::vector<std::string>& hosts) const {
   net::Settings settings{ca_pem_, {}};
-  for (const std::string& host : hosts) settings.connect_to.push_back({host, 443, "127.0.0.1", port_});
+  for (const std::string& host : hosts) settings.connect_to.push_back({host, 443, "127.0.0.1", port()});
   return settings;
 }
 
@@ -159,28 +134,8 @@ std::vector<ReceivedRequest> TlsServer::requests() const {
   return requests_;
 }
 
-int TlsServer::connections() const {
-  std::lock_guard lock(mutex_);
-  return connections_;
-}
-
-void TlsServer::accept_loop() {
-  while (true) {
-    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    std::lock_guard lock(mutex_);
-    if (stopping_) {
-      if (fd >= 0) close(fd);
-      return;
-    }
-    if (fd < 0) continue;
-    ++connections_;
-    open_fds_.insert(fd);
-    connection_threads_.emplace_back([this, fd] { serve(fd); });
-  }
-}
-
 void TlsServer::serve(int fd) {
-  SSL* ssl = SSL_new(context_);
+  SSL* ssl = SSL_new(context_.get());
   SSL_set_fd(ssl, fd);
   bool clean_end = false;
   if (SSL_accept(ssl) == 1) {
@@ -197,17 +152,13 @@ void TlsServer::serve(int fd) {
         break;
       }
       if (reply.then == Reply::Then::hang) {
-        std::unique_lock lock(mutex_);
-        stopped_.wait(lock, [this] { return stopping_; });
+        acceptor_.wait_until_stopped();
         break;
       }
     }
   }
   if (clean_end) SSL_shutdown(ssl);
   SSL_free(ssl);
-  std::lock_guard lock(mutex_);
-  open_fds_.erase(fd);
-  close(fd);
 }
 
 }  // namespace tls_test

@@ -3,20 +3,19 @@
 // test CA made when it starts. Each request is answered by the handler with
 // raw bytes, so a test can also send a head and break off, or stay silent.
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include <openssl/ssl.h>
 
+#include "loopback_acceptor.h"
 #include "net/net.h"
 
 namespace tls_test {
@@ -53,37 +52,25 @@ class TlsServer {
 
   // The certificate names the LINE hosts, which tests route here.
   explicit TlsServer(Handler handler);
-  ~TlsServer();
-  TlsServer(const TlsServer&) = delete;
-  TlsServer& operator=(const TlsServer&) = delete;
 
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return acceptor_.port(); }
   const std::string& ca_pem() const { return ca_pem_; }
   // Client settings trusting only the test CA, with each host's port 443
   // routed to this server.
   net::Settings settings_for(const std::vector<std::string>& hosts) const;
 
   std::vector<ReceivedRequest> requests() const;
-  int connections() const;
+  int connections() const { return acceptor_.connections(); }
 
  private:
-  void accept_loop();
   void serve(int fd);
 
   Handler handler_;
   std::string ca_pem_;
-  SSL_CTX* context_ = nullptr;
-  int listen_fd_ = -1;
-  std::uint16_t port_ = 0;
-
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context_{nullptr, &SSL_CTX_free};
   mutable std::mutex mutex_;
-  std::condition_variable stopped_;
-  bool stopping_ = false;
-  std::set<int> open_fds_;
-  std::vector<std::thread> connection_threads_;
   std::vector<ReceivedRequest> requests_;
-  int connections_ = 0;
-  std::thread accept_thread_;
+  LoopbackAcceptor acceptor_{"test server"};  // last: its threads use the members above
 };
 
 }  // namespace tls_test
