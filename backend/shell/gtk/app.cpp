@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "shell/gtk/automation.h"
+#include "shell/gtk/command_bridge.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/page_scheme.h"
@@ -60,13 +61,17 @@ base::Result<std::filesystem::path> webview_data_folder(const std::string& ident
 GtkApp::GtkApp(AppBuilder builder, AppContext context)
     : context_(std::move(context)),
       plugins_(std::move(builder.plugins)),
-      bridge_(context_.access_rules, std::move(builder.command_handler), AppHandle{}) {
+      router_(std::string(page_origin), context_.access_rules, std::move(builder.command_handler), app_handle(),
+              run_when_idle) {}
+
+AppHandle GtkApp::app_handle() {
   AppHandle handle{xdg_path_service(), nullptr};
-  // The dialog plug-in brings the native dialog service.
+  // The dialog plug-in brings the native dialog service. It holds the page's
+  // calls only once a dialog opens, when the router has long been built.
   if (has_plugin(plugins_, "dialog"))
     handle.dialog = std::make_shared<GtkSaveDialogService>(
-        [this](bool open) { open ? bridge_.hold_calls() : bridge_.release_calls(); });
-  bridge_.set_app_handle(std::move(handle));
+        [this](bool open) { open ? router_.hold_calls() : router_.release_calls(); });
+  return handle;
 }
 
 base::Result<WebKitWebContext*> GtkApp::make_web_context() {
@@ -87,7 +92,7 @@ base::Result<WebKitWebContext*> GtkApp::make_web_context() {
 
 WebKitUserContentManager* GtkApp::make_content_manager() {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  bridge_.attach(manager);
+  attach_command_bridge(manager, router_);
   if (context_.config.with_global_api)
     for (const auto& script : context_.global_api_scripts) add_user_script(manager, script);
   for (const auto& plugin : plugins_)

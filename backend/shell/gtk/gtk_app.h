@@ -9,7 +9,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "shell/gtk/command_bridge.h"
+#include "shell/call_router.h"
 #include "shell/shell.h"
 
 namespace shell::gtk {
@@ -27,6 +27,8 @@ class GtkApp final : public App {
   WebKitWebView* main_view() const { return views_.empty() ? nullptr : views_.front(); }
 
  private:
+  // What the application's commands are given; uses `plugins_`.
+  AppHandle app_handle();
   base::Result<WebKitWebContext*> make_web_context();
   WebKitUserContentManager* make_content_manager();
   void open_window(const WindowSettings& settings, WebKitWebContext* web_context,
@@ -35,7 +37,7 @@ class GtkApp final : public App {
 
   AppContext context_;
   std::vector<Plugin> plugins_;
-  CommandBridge bridge_;
+  CallRouter router_;
   std::string automation_name_;
   std::vector<WebKitWebView*> views_;
   int open_windows_ = 0;
