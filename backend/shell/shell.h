@@ -23,23 +23,39 @@ struct AppBuilder {
   CommandHandler command_handler;
 };
 
-// A built application, ready to run. Each platform layer derives its own;
-// the type is complete so that callers can hold and drop one.
-class App {
- public:
-  virtual ~App() = default;
-
- protected:
-  App() = default;
-};
+class App;
 
 AppBuilder shell_app_builder();
 // Refuses a plug-in whose name the shell reserves for itself ("core").
 base::Status shell_add_plugin(AppBuilder& builder, Plugin plugin);
 void shell_set_command_handler(AppBuilder& builder, CommandHandler handler);
+// Builds the application for the platform that the executable is made for:
+// the platform's backend, linked in, defines it.
 base::Result<std::unique_ptr<App>> shell_build_app(AppBuilder builder, AppContext context);
-// Runs the event loop on the calling (main) thread and ends the process with
-// exit code 0 when the window is closed; a failed set-up exits with 101.
+// Sets the application up and runs its event loop on the calling (main)
+// thread; the process ends with exit code 0 when the window is closed, and
+// with 101 when the set-up fails.
 [[noreturn]] void shell_run_app(std::unique_ptr<App> app);
+
+// A built application, ready to run: what each platform's backend
+// implements. The shell's operations above call it; nothing else does.
+class App {
+ public:
+  virtual ~App() = default;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+ protected:
+  App() = default;
+
+ private:
+  friend void shell_run_app(std::unique_ptr<App> app);
+
+  // As the event loop starts: the windows as the settings describe them,
+  // each with its webview, shown and loading its page.
+  virtual base::Status set_up_impl() = 0;
+  // Runs the event loop on the calling thread.
+  virtual void run_event_loop_impl() = 0;
+};
 
 }  // namespace shell

@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     return 101;
   shell::shell_set_command_handler(builder, [line_api](shell::CommandCall& call) { return tool::dispatch_command(call, line_api); });
 
-  auto app = shell::shell_build_app(std::move(builder), tool::make_app_context());
+  auto app = shell::gtk::build_app_under_automation(std::move(builder), tool::make_app_context(), application_name);
   if (!app) {
     std::cerr << "window_test_launcher: " << app.error() << "\n";
     return 101;
@@ -125,5 +125,5 @@ int main(int argc, char** argv) {
     if (*dialog_answer != "cancel") choice = std::filesystem::path(*dialog_answer);
     shell::gtk::testing::answer_save_dialogs(dialog_delay, choice);
   }
-  shell::gtk::run_app_under_automation(std::move(*app), application_name);
+  shell::shell_run_app(std::move(*app));
 }

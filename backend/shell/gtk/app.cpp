@@ -1,9 +1,8 @@
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 
+#include "shell/end_process.h"
 #include "shell/gtk/automation.h"
 #include "shell/gtk/command_bridge.h"
 #include "shell/gtk/gtk_app.h"
@@ -38,31 +37,23 @@ base::Result<std::filesystem::path> webview_data_folder(const std::string& ident
   return folder;
 }
 
-[[noreturn]] void run(std::unique_ptr<App> app, const std::optional<std::string>& automation_name) {
-  auto& gtk_app = static_cast<GtkApp&>(*app);
-  if (auto set_up = gtk_app.set_up(automation_name); !set_up) {
-    std::cerr << "failed to set up the application: " << set_up.error() << std::endl;
-    end_process(101);
-  }
-  gtk_main();
-  // The loop ends only with the last window, which ends the process itself.
-  end_process(0);
+base::Result<std::unique_ptr<App>> build_app(AppBuilder builder, AppContext context,
+                                             std::optional<std::string> automation_name) {
+  if (!on_main_thread()) return base::error("the event loop must be created on the main thread");
+  if (!context.page_files) return base::error("the application context has no page files");
+  if (!gtk_init_check(nullptr, nullptr)) return base::error("cannot open the display");
+  return std::unique_ptr<App>(
+      std::make_unique<GtkApp>(std::move(builder), std::move(context), std::move(automation_name)));
 }
 
 }  // namespace
 
-[[noreturn]] void end_process(int exit_code) {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
-  _exit(exit_code);
-}
-
-GtkApp::GtkApp(AppBuilder builder, AppContext context)
+GtkApp::GtkApp(AppBuilder builder, AppContext context, std::optional<std::string> automation_name)
     : context_(std::move(context)),
       plugins_(std::move(builder.plugins)),
       router_(std::string(page_origin), context_.access_rules, std::move(builder.command_handler), app_handle(),
-              run_when_idle) {}
+              run_when_idle),
+      automation_name_(std::move(automation_name)) {}
 
 AppHandle GtkApp::app_handle() {
   AppHandle handle{xdg_path_service(), nullptr};
@@ -121,16 +112,15 @@ void GtkApp::open_window(const WindowSettings& settings, WebKitWebContext* web_c
   gtk_widget_grab_focus(GTK_WIDGET(view));
 }
 
-base::Status GtkApp::set_up(const std::optional<std::string>& automation_name) {
+base::Status GtkApp::set_up_impl() {
   auto web_context = make_web_context();
   if (!web_context) return std::move(web_context).take_error();
-  if (automation_name) {
-    automation_name_ = *automation_name;
+  if (automation_name_) {
     webkit_web_context_set_automation_allowed(*web_context, TRUE);
     g_signal_connect(*web_context, "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
       auto* app = static_cast<GtkApp*>(data);
       WebKitApplicationInfo* info = webkit_application_info_new();
-      webkit_application_info_set_name(info, app->automation_name_.c_str());
+      webkit_application_info_set_name(info, app->automation_name_->c_str());
       webkit_automation_session_set_application_info(session, info);
       webkit_application_info_unref(info);
       g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
@@ -141,30 +131,28 @@ base::Status GtkApp::set_up(const std::optional<std::string>& automation_name) {
   set_default_icon(context_.default_window_icon);
   WebKitUserContentManager* content = make_content_manager();
   for (const auto& settings : context_.config.windows)
-    if (settings.create) open_window(settings, *web_context, content, automation_name.has_value());
+    if (settings.create) open_window(settings, *web_context, content, automation_name_.has_value());
   g_object_unref(content);
   if (open_windows_ == 0) return base::error("the settings name no window to create");
   return base::ok_status();
 }
+
+void GtkApp::run_event_loop_impl() { gtk_main(); }
 
 void GtkApp::on_window_destroyed(GtkWidget*, gpointer self) {
   auto* app = static_cast<GtkApp*>(self);
   if (--app->open_windows_ == 0) end_process(0);
 }
 
-[[noreturn]] void run_app_under_automation(std::unique_ptr<App> app, const std::string& application_name) {
-  run(std::move(app), application_name);
+base::Result<std::unique_ptr<App>> build_app_under_automation(AppBuilder builder, AppContext context,
+                                                              std::string application_name) {
+  return build_app(std::move(builder), std::move(context), std::move(application_name));
 }
 
 }  // namespace gtk
 
 base::Result<std::unique_ptr<App>> shell_build_app(AppBuilder builder, AppContext context) {
-  if (!gtk::on_main_thread()) return base::error("the event loop must be created on the main thread");
-  if (!context.page_files) return base::error("the application context has no page files");
-  if (!gtk_init_check(nullptr, nullptr)) return base::error("cannot open the display");
-  return std::unique_ptr<App>(std::make_unique<gtk::GtkApp>(std::move(builder), std::move(context)));
+  return gtk::build_app(std::move(builder), std::move(context), std::nullopt);
 }
-
-[[noreturn]] void shell_run_app(std::unique_ptr<App> app) { gtk::run(std::move(app), std::nullopt); }
 
 }  // namespace shell

@@ -9,9 +9,11 @@
 
 namespace shell::gtk {
 
-// Like shell_run_app, with the window's webview controlled by WebDriver
-// sessions that ask for the browser `application_name`. Ending the session
-// closes the window, which ends the process with exit code 0.
-[[noreturn]] void run_app_under_automation(std::unique_ptr<App> app, const std::string& application_name);
+// Like shell_build_app, with the window's webview controlled by WebDriver
+// sessions that ask for the browser `application_name`; shell_run_app runs
+// it. Ending the session closes the window, which ends the process with exit
+// code 0.
+base::Result<std::unique_ptr<App>> build_app_under_automation(AppBuilder builder, AppContext context,
+                                                              std::string application_name);
 
 }  // namespace shell::gtk

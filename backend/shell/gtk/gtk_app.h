@@ -16,17 +16,15 @@ namespace shell::gtk {
 
 class GtkApp final : public App {
  public:
-  GtkApp(AppBuilder builder, AppContext context);
-
-  // As the event loop starts: the web context, then each window with its
-  // webview, shown and loading its page. `automation_name` opens the views to
-  // WebDriver under that browser name.
-  base::Status set_up(const std::optional<std::string>& automation_name);
-
-  // The first window's webview, once set up.
-  WebKitWebView* main_view() const { return views_.empty() ? nullptr : views_.front(); }
+  // `automation_name` opens the views to WebDriver under that browser name.
+  GtkApp(AppBuilder builder, AppContext context, std::optional<std::string> automation_name);
 
  private:
+  // The web context, then each window with its webview, shown and loading
+  // its page.
+  base::Status set_up_impl() override;
+  void run_event_loop_impl() override;
+
   // What the application's commands are given; uses `plugins_`.
   AppHandle app_handle();
   base::Result<WebKitWebContext*> make_web_context();
@@ -34,17 +32,15 @@ class GtkApp final : public App {
   void open_window(const WindowSettings& settings, WebKitWebContext* web_context,
                    WebKitUserContentManager* content, bool automation);
   static void on_window_destroyed(GtkWidget*, gpointer self);
+  // The first window's webview, once set up.
+  WebKitWebView* main_view() const { return views_.empty() ? nullptr : views_.front(); }
 
   AppContext context_;
   std::vector<Plugin> plugins_;
   CallRouter router_;
-  std::string automation_name_;
+  std::optional<std::string> automation_name_;
   std::vector<WebKitWebView*> views_;
   int open_windows_ = 0;
 };
-
-// Ends the process without running static destructors: worker threads may be
-// in the middle of a request, and must not race their statics' destruction.
-[[noreturn]] void end_process(int exit_code);
 
 }  // namespace shell::gtk
