@@ -47,4 +47,25 @@ TEST(PercentDecode, DecodesEscapesAndKeepsBrokenOnes) {
   for (const Case& c : cases) EXPECT_EQ(base::percent_decode(c.in), c.out) << c.in;
 }
 
+TEST(AsciiCase, OnlyAsciiLettersFoldAndLengthsMatter) {
+  struct Case {
+    std::string a, b;
+    bool equal, prefix;
+  };
+  const Case cases[] = {
+      {"Location:", "location:", true, true},
+      {"%2E", "%2e", true, true},
+      {"file", "FILE:", false, false},
+      {"FILE:/x", "file:", false, true},
+      {"\xC3\x89", "\xC3\xA9", false, false},  // É and é: no folding beyond ASCII
+      {"[", "{", false, false},                // 0x5B and 0x7B differ by the case bit only
+      {"", "", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    EXPECT_EQ(base::equals_ignoring_ascii_case(c.a, c.b), c.equal);
+    EXPECT_EQ(base::starts_with_ignoring_ascii_case(c.a, c.b), c.prefix);
+  }
+}
+
 }  // namespace

@@ -56,7 +56,9 @@ void write_float(std::string& out, double number) {
 void write_value(std::string& out, const Value& value) {
   switch (value.type()) {
     case Value::value_t::null:
+    // The reader makes neither of these; they have no JSON form of their own.
     case Value::value_t::discarded:
+    case Value::value_t::binary:
       out += "null";
       break;
     case Value::value_t::boolean:
@@ -97,18 +99,6 @@ void write_value(std::string& out, const Value& value) {
         write_value(out, member);
       }
       out += '}';
-      break;
-    }
-    case Value::value_t::binary: {
-      // Written as the array of its bytes, the only JSON form it has.
-      out += '[';
-      bool first = true;
-      for (const auto b : value.get_binary()) {
-        if (!first) out += ',';
-        first = false;
-        write_chars(out, static_cast<unsigned>(b));
-      }
-      out += ']';
       break;
     }
   }

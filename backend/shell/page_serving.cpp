@@ -9,10 +9,6 @@ namespace shell {
 
 namespace {
 
-bool ends_with(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 std::string content_type_for(std::string_view key) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> types{{
       {".html", "text/html; charset=utf-8"},
@@ -35,11 +31,9 @@ std::string content_type_for(std::string_view key) {
   const auto slash = key.rfind('/');
   const auto dot = key.rfind('.');
   if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
-    std::string extension(key.substr(dot));
-    for (char& c : extension)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string_view extension = key.substr(dot);
     for (const auto& [suffix, type] : types)
-      if (extension == suffix) return std::string(type);
+      if (base::equals_ignoring_ascii_case(extension, suffix)) return std::string(type);
   }
   return "application/octet-stream";
 }
@@ -47,7 +41,7 @@ std::string content_type_for(std::string_view key) {
 }  // namespace
 
 std::optional<ServedFile> serve_page_file(const PageAssets& files, std::string_view url_path) {
-  if (ends_with(url_path, "/")) url_path.remove_suffix(1);
+  if (url_path.ends_with('/')) url_path.remove_suffix(1);
   std::string path = base::percent_decode(url_path);
   if (!path.empty() && path.front() == '/') path.erase(0, 1);
   if (path.empty()) path = "index.html";
@@ -57,7 +51,7 @@ std::optional<ServedFile> serve_page_file(const PageAssets& files, std::string_v
     auto data = files.get_file(candidate);
     if (!data) continue;
     ServedFile served{candidate, content_type_for(candidate), std::move(*data)};
-    if (ends_with(candidate, ".html")) {
+    if (candidate.ends_with(".html")) {
       const std::string text = base::utf8_lossy(
           std::string_view(reinterpret_cast<const char*>(served.body.data()), served.body.size()));
       served.body.assign(text.begin(), text.end());

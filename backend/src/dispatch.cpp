@@ -32,68 +32,77 @@ Answer as_answer(base::Result<std::optional<std::string>> text) {
   return json::Value(std::move(**text));
 }
 
-// Each command reads its arguments in order; the first failure ends it.
+// One argument of a command: its key and how it is read.
+template <typename Kind>
+struct Arg {
+  std::string_view key;
+};
+constexpr Arg<ArgText> text(std::string_view key) { return {key}; }
+constexpr Arg<ArgJson> any_json(std::string_view key) { return {key}; }
+constexpr Arg<ArgBytes> bytes(std::string_view key) { return {key}; }
+
+// Reads the arguments in the order given and hands them to `body`; the first
+// one that is missing or mistyped answers the call with its error.
+template <typename Body>
+Answer with_args(CommandCall&, Body&& body) {
+  return body();
+}
+
+template <typename Body, typename Kind, typename... Rest>
+Answer with_args(CommandCall& call, Body&& body, Arg<Kind> first, Arg<Rest>... rest) {
+  auto value = shell_command_arg(call, first.key, Kind{});
+  if (!value) return std::move(value).take_error();
+  return with_args(
+      call, [&](auto&... later) { return body(*value, later...); }, rest...);
+}
+
 // Synchronous bodies run on the calling thread.
 
 Answer run_write_text_file(CommandCall& call) {
-  auto path = shell_command_arg(call, "path", ArgText{});
-  if (!path) return std::move(path).take_error();
-  auto contents = shell_command_arg(call, "contents", ArgText{});
-  if (!contents) return std::move(contents).take_error();
-  return as_answer(write_text_file(*path, *contents));
+  return with_args(
+      call, [](auto& path, auto& contents) { return as_answer(write_text_file(path, contents)); }, text("path"),
+      text("contents"));
 }
 
 Answer run_write_output_file(CommandCall& call) {
-  auto filename = shell_command_arg(call, "filename", ArgText{});
-  if (!filename) return std::move(filename).take_error();
-  auto contents = shell_command_arg(call, "contents", ArgText{});
-  if (!contents) return std::move(contents).take_error();
-  return as_answer(write_output_file(call.app(), *filename, *contents));
+  return with_args(
+      call, [&](auto& filename, auto& contents) { return as_answer(write_output_file(call.app(), filename, contents)); },
+      text("filename"), text("contents"));
 }
 
 Answer run_save_output_file_dialog(CommandCall& call) {
-  auto filename = shell_command_arg(call, "filename", ArgText{});
-  if (!filename) return std::move(filename).take_error();
-  auto contents = shell_command_arg(call, "contents", ArgText{});
-  if (!contents) return std::move(contents).take_error();
-  return as_answer(save_output_file_dialog(call.app(), *filename, *contents));
+  return with_args(
+      call,
+      [&](auto& filename, auto& contents) { return as_answer(save_output_file_dialog(call.app(), filename, contents)); },
+      text("filename"), text("contents"));
 }
 
 // Asynchronous bodies run in a worker task, where they also read their
 // arguments: a large image array is never decoded on the event-loop thread.
 
 Answer run_list_rich_menus(CommandCall& call, const LineApi& api) {
-  auto token = shell_command_arg(call, "token", ArgText{});
-  if (!token) return std::move(token).take_error();
-  return list_rich_menus(api, *token);
+  return with_args(call, [&](auto& token) { return list_rich_menus(api, token); }, text("token"));
 }
 
 Answer run_create_rich_menu(CommandCall& call, const LineApi& api) {
-  auto token = shell_command_arg(call, "token", ArgText{});
-  if (!token) return std::move(token).take_error();
-  auto body = shell_command_arg(call, "body", ArgJson{});
-  if (!body) return std::move(body).take_error();
-  return as_answer(create_rich_menu(api, *token, *body));
+  return with_args(
+      call, [&](auto& token, auto& body) { return as_answer(create_rich_menu(api, token, body)); }, text("token"),
+      any_json("body"));
 }
 
 Answer run_delete_rich_menu(CommandCall& call, const LineApi& api) {
-  auto token = shell_command_arg(call, "token", ArgText{});
-  if (!token) return std::move(token).take_error();
-  auto id = shell_command_arg(call, "richMenuId", ArgText{});
-  if (!id) return std::move(id).take_error();
-  return as_answer(delete_rich_menu(api, *token, *id));
+  return with_args(
+      call, [&](auto& token, auto& id) { return as_answer(delete_rich_menu(api, token, id)); }, text("token"),
+      text("richMenuId"));
 }
 
 Answer run_upload_rich_menu_image(CommandCall& call, const LineApi& api) {
-  auto token = shell_command_arg(call, "token", ArgText{});
-  if (!token) return std::move(token).take_error();
-  auto id = shell_command_arg(call, "richMenuId", ArgText{});
-  if (!id) return std::move(id).take_error();
-  auto bytes = shell_command_arg(call, "imageBytes", ArgBytes{});
-  if (!bytes) return std::move(bytes).take_error();
-  auto content_type = shell_command_arg(call, "contentType", ArgText{});
-  if (!content_type) return std::move(content_type).take_error();
-  return as_answer(upload_rich_menu_image(api, *token, *id, *bytes, *content_type));
+  return with_args(
+      call,
+      [&](auto& token, auto& id, auto& image, auto& content_type) {
+        return as_answer(upload_rich_menu_image(api, token, id, image, content_type));
+      },
+      text("token"), text("richMenuId"), bytes("imageBytes"), text("contentType"));
 }
 
 Answer run_check_line_connectivity(CommandCall&, const LineApi& api) {

@@ -9,20 +9,11 @@ namespace tool {
 
 namespace {
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool is_dot(std::string_view segment) { return segment == "." || equals_ignoring_case(segment, "%2e"); }
+bool is_dot(std::string_view segment) { return segment == "." || base::equals_ignoring_ascii_case(segment, "%2e"); }
 
 bool is_double_dot(std::string_view segment) {
-  return segment == ".." || equals_ignoring_case(segment, ".%2e") || equals_ignoring_case(segment, "%2e.") ||
-         equals_ignoring_case(segment, "%2e%2e");
+  return segment == ".." || base::equals_ignoring_ascii_case(segment, ".%2e") || base::equals_ignoring_ascii_case(segment, "%2e.") ||
+         base::equals_ignoring_ascii_case(segment, "%2e%2e");
 }
 
 }  // namespace
@@ -30,7 +21,7 @@ bool is_double_dot(std::string_view segment) {
 base::Result<std::filesystem::path> file_url_to_path(std::string_view url) {
   const auto invalid = [] { return base::error("URL is not a valid path"); };
   const std::size_t colon = url.find(':');
-  if (colon == std::string_view::npos || !equals_ignoring_case(url.substr(0, colon), "file")) return invalid();
+  if (colon == std::string_view::npos || !base::equals_ignoring_ascii_case(url.substr(0, colon), "file")) return invalid();
   std::string_view rest = url.substr(colon + 1);
   rest = rest.substr(0, rest.find_first_of("?#"));
   if (rest.starts_with("//")) {
@@ -38,7 +29,7 @@ base::Result<std::filesystem::path> file_url_to_path(std::string_view url) {
     const std::size_t slash = rest.find('/');
     const std::string_view host = rest.substr(0, slash);
     // A host names a file on another machine, which is no local path here.
-    if (!host.empty() && !equals_ignoring_case(host, "localhost")) return invalid();
+    if (!host.empty() && !base::equals_ignoring_ascii_case(host, "localhost")) return invalid();
     rest = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
   }
   if (!rest.starts_with('/')) return invalid();
