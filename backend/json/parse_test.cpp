@@ -18,13 +18,22 @@ std::string outcome(std::string_view text) {
   return value ? json::write(*value) : "error: " + value.error();
 }
 
+template <class T>
+std::string error_or_ok(const base::Result<T>& result) {
+  return result ? "ok" : "error: " + result.error();
+}
+
 // Named in test listings by the case's name, not its bytes.
 void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseTest, GivesValueOrPositionedError) {
-  EXPECT_EQ(outcome(GetParam().text), GetParam().expected);
+// The argument check only skips over values; it must fail where and as the
+// full parse fails.
+TEST_P(ParseTest, ParseAndArgumentCheckGiveValueOrTheSamePositionedError) {
+  const std::string& text = GetParam().text;
+  EXPECT_EQ(outcome(text), GetParam().expected);
+  EXPECT_EQ(error_or_ok(json::ArgumentObject::parse(text)), error_or_ok(json::parse(text)));
 }
 
 std::string nested(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
@@ -63,6 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"BadFraction", "1.x", "error: invalid number at line 1 column 3"},
         ParseCase{"OnlyMinus", "-", "error: EOF while parsing a value at line 1 column 1"},
         ParseCase{"HugeNumber", "[1e400]", "error: number out of range at line 1 column 6"},
+        ParseCase{"HugeMember", R"({"x":1e400})", "error: number out of range at line 1 column 10"},
+        ParseCase{"HugeNegativeMemberOnLaterLine", "{\"a\":\"ok\",\n \"x\":-1.5E+400}",
+                  "error: number out of range at line 2 column 14"},
+        ParseCase{"HugeWithoutExponent", "[" + std::string(309, '9') + "]",
+                  "error: number out of range at line 1 column 310"},
         ParseCase{"PositionOnLaterLine", "[\n1,\n  x]", "error: expected value at line 3 column 3"},
         ParseCase{"Depth127", nested(127), nested(127)},
         ParseCase{"Depth128", nested(128), "error: recursion limit exceeded at line 1 column 128"},

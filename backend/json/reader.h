@@ -81,6 +81,15 @@ class Reader {
 // a magnitude no double holds.
 Value number_value(std::string_view number_text, std::size_t end_index);
 
+// False when the number's text alone shows that a double holds it: the
+// shortest text out of range is "1e309", and without an exponent 308
+// characters stay below 1e308. Spares the checking mode a conversion for
+// every element of a large byte array.
+inline bool may_be_out_of_range(std::string_view number_text) {
+  return number_text.size() >= 5 &&
+         (number_text.size() > 308 || number_text.find_first_of("eE") != std::string_view::npos);
+}
+
 template <class Member>
 void Reader::object_members(int depth, Member&& member) {
   enter(depth, pos_ + 1);
@@ -198,6 +207,8 @@ Out Reader::value(int depth) {
       if constexpr (build) {
         return number_value(digits, pos_);
       } else {
+        // The same range check as when building, so both modes fail alike.
+        if (may_be_out_of_range(digits)) number_value(digits, pos_);
         return Skip{};
       }
   }

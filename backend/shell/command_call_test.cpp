@@ -41,6 +41,8 @@ TEST(ShellCommandArg, ReadsEachKindOrFramesTheError) {
   EXPECT_EQ(read<shell::ArgText>(R"({"k":5})", "k"), frame + "invalid type: integer `5`, expected a string");
   EXPECT_EQ(read<shell::ArgBytes>(R"({"k":[256]})", "k"), frame + "invalid value: integer `256`, expected u8");
   EXPECT_EQ(read<shell::ArgJson>(R"({"k":1,})", "k"), frame + "trailing comma at line 1 column 8");
+  // Found by the check of the whole payload, so placed in it, not in the member.
+  EXPECT_EQ(read<shell::ArgJson>("{\"j\":0,\n\"k\":1e400}", "k"), frame + "number out of range at line 2 column 9");
 }
 
 // A member sent apart as a byte string reads exactly as its array would.

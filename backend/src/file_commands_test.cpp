@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
+
+#include "child_process_testing.h"
 #include "file_commands.h"
 #include "shell/xdg_paths.h"
 #include "test_home.h"
@@ -168,6 +172,48 @@ TEST_F(SaveDialog, DefaultNameHoldingNulIsRefusedBeforeTheDialog) {
   EXPECT_EQ(result.error(), "file name contained an unexpected NUL byte");
   EXPECT_TRUE(dialog_->asked.empty());
   EXPECT_FALSE(fs::exists(home_ / "chosen.json"));
+}
+
+// A pipe at the name each command writes to: refused at once with the
+// path, and left as it is. Opening it for writing would wait for a reader,
+// hence each call in a child process.
+using FileCommands = SaveDialog;
+
+TEST_F(FileCommands, EveryCommandRefusesAPipeAtItsName) {
+  const std::string refused = "書き込み先が通常のファイルではありません（パイプ・装置などには書き込めません）: ";
+  const auto latest = output_folder() / "richmenu-ids-latest.json";
+  fs::create_directories(output_folder());
+  const struct {
+    const char* command;
+    fs::path pipe;
+    std::function<std::string()> call;
+    std::string answer;
+  } cases[] = {
+      {"write_output_file", latest,
+       [] {
+         const auto written = tool::write_output_file({shell::xdg_path_service(), nullptr},
+                                                      "richmenu-ids-latest.json", "[]");
+         return written ? *written : written.error();
+       },
+       refused + latest.string()},
+      {"save_output_file_dialog", home_ / "chosen.json",
+       [&] {
+         const auto saved = save(home_ / "chosen.json");
+         return saved ? saved->value_or("cancelled") : saved.error();
+       },
+       refused + (home_ / "chosen.json").string()},
+      {"write_text_file", work_dir() / "pipe.txt",
+       [] {
+         const auto written = tool::write_text_file("pipe.txt", "x");
+         return written ? std::string("ok") : written.error();
+       },
+       refused + "pipe.txt"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(::mkfifo(c.pipe.c_str(), 0666), 0) << c.command;
+    EXPECT_EQ(tool::testing::in_child_process(c.call, std::chrono::seconds(5)), c.answer) << c.command;
+    EXPECT_TRUE(fs::is_fifo(c.pipe)) << c.command;
+  }
 }
 
 }  // namespace
