@@ -21,9 +21,31 @@ std::optional<fs::path> absolute_env(const char* name) {
   return fs::path(value);
 }
 
+std::string without_trailing_slashes(std::string text) {
+  text.resize(text.find_last_not_of('/') + 1);  // npos + 1 is 0: "/" gives ""
+  return text;
+}
+
+// $HOME without trailing slashes, "" for the root: "/..." joined to it holds no "//".
+std::optional<std::string> home_text() {
+  if (auto home = absolute_env("HOME")) return without_trailing_slashes(home->string());
+  return std::nullopt;
+}
+
+// A folder as answered: without trailing slashes, the root as "/".
+fs::path folder(const std::string& text) {
+  const std::string trimmed = without_trailing_slashes(text);
+  return trimmed.empty() ? fs::path("/") : fs::path(trimmed);
+}
+
+std::optional<fs::path> home_dir() {
+  if (auto home = home_text()) return folder(*home);
+  return std::nullopt;
+}
+
 std::optional<fs::path> config_home() {
   if (auto dir = absolute_env("XDG_CONFIG_HOME")) return dir;
-  if (auto home = absolute_env("HOME")) return *home / ".config";
+  if (auto home = home_dir()) return *home / ".config";
   return std::nullopt;
 }
 
@@ -40,24 +62,17 @@ std::optional<fs::path> user_dir_value(std::string_view quoted) {
   constexpr std::string_view home_prefix = "$HOME";
   if (std::string_view(value).starts_with(home_prefix) &&
       (value.size() == home_prefix.size() || value[home_prefix.size()] == '/')) {
-    const auto home = absolute_env("HOME");
+    const auto home = home_text();
     if (!home) return std::nullopt;
-    return fs::path(home->string() + value.substr(home_prefix.size()));
+    return folder(*home + value.substr(home_prefix.size()));
   }
-  if (value.starts_with('/')) return fs::path(value);
+  if (value.starts_with('/')) return folder(value);
   return std::nullopt;
 }
 
-class XdgPathService final : public PathService {
- public:
-  base::Result<fs::path> documents_dir() const override { return xdg_documents_dir(); }
-};
-
-}  // namespace
-
-base::Result<fs::path> xdg_documents_dir() {
+std::optional<fs::path> documents_from_user_dirs() {
   const auto config = config_home();
-  if (!config) return unknown_path();
+  if (!config) return std::nullopt;
   std::ifstream file(*config / "user-dirs.dirs");
   std::optional<fs::path> found;
   constexpr std::string_view key = "XDG_DOCUMENTS_DIR=";
@@ -71,13 +86,26 @@ base::Result<fs::path> xdg_documents_dir() {
     // A later line overrides an earlier one, as when the file is sourced.
     if (auto value = user_dir_value(rest.substr(0, end == std::string_view::npos ? 0 : end + 1))) found = value;
   }
-  if (!found) return unknown_path();
-  return *found;
+  return found;
+}
+
+class XdgPathService final : public PathService {
+ public:
+  base::Result<fs::path> documents_dir() const override { return xdg_documents_dir(); }
+};
+
+}  // namespace
+
+base::Result<fs::path> xdg_documents_dir() {
+  if (auto documents = documents_from_user_dirs()) return *documents;
+  // As xdg-user-dir does: with no usable entry the Documents folder is the home folder.
+  if (auto home = home_dir()) return *home;
+  return unknown_path();
 }
 
 base::Result<fs::path> xdg_local_data_dir() {
   if (auto dir = absolute_env("XDG_DATA_HOME")) return *dir;
-  if (auto home = absolute_env("HOME")) return *home / ".local" / "share";
+  if (auto home = home_dir()) return *home / ".local" / "share";
   return unknown_path();
 }
 

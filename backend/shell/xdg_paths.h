@@ -11,7 +11,9 @@
 namespace shell {
 
 // XDG_DOCUMENTS_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (default
-// ~/.config/user-dirs.dirs), "$HOME" expanded; fails with "unknown path".
+// ~/.config/user-dirs.dirs), "$HOME" expanded; the home folder when the file
+// or a usable entry is missing; fails with "unknown path" when no home folder
+// is known (HOME unset or not absolute). No trailing slash.
 base::Result<std::filesystem::path> xdg_documents_dir();
 
 // $XDG_DATA_HOME, or ~/.local/share; fails with "unknown path".

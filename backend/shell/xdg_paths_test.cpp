@@ -46,9 +46,14 @@ TEST_F(XdgPaths, DocumentsFromUserDirsFile) {
       {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DOCUMENTS_DIR=\"/srv/docs\"  \n", "/srv/docs"},
       {"XDG_DOCUMENTS_DIR=\"$HOME/文書 \\\"x\\\"\"\n", home_.string() + "/文書 \"x\""},
       {"XDG_DOCUMENTS_DIR=\"/first\"\nXDG_DOCUMENTS_DIR=\"/second\"\n", "/second"},
-      {"XDG_DOCUMENTS_DIR=\"relative/docs\"\n", "error: unknown path"},
-      {"XDG_DOCUMENTS_DIR=\"$HOMEDIR/x\"\n", "error: unknown path"},
-      {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "error: unknown path"},
+      {"XDG_DOCUMENTS_DIR=\"/srv/docs//\"\n", "/srv/docs"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", home_.string()},
+      // No usable entry: the home folder, as xdg-user-dir answers.
+      {"XDG_DOCUMENTS_DIR=\"relative/docs\"\n", home_.string()},
+      {"XDG_DOCUMENTS_DIR=\"$HOMEDIR/x\"\n", home_.string()},
+      {"XDG_DOCUMENTS_DIR=/unquoted\n", home_.string()},
+      {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", home_.string()},
+      {"", home_.string()},
   };
   for (const auto& c : cases) {
     write_user_dirs(home_ / ".config", c.file);
@@ -56,12 +61,47 @@ TEST_F(XdgPaths, DocumentsFromUserDirsFile) {
   }
 }
 
-TEST_F(XdgPaths, NoUserDirsFileOrNoHomeIsUnknown) {
-  EXPECT_EQ(documents(), "error: unknown path");
+TEST_F(XdgPaths, NoUserDirsFileGivesTheHomeFolder) {
+  EXPECT_EQ(documents(), home_.string());
+}
+
+TEST_F(XdgPaths, HomeEndingInSlashGivesNoDoubleSlash) {
+  // The config folder is named apart so that HOME can be the root.
+  setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+  struct Case {
+    std::string home, file, expected;
+  } cases[] = {
+      {home_.string() + "/", "", home_.string()},
+      {home_.string() + "//", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", home_.string() + "/Documents"},
+      {"/", "", "/"},
+      {"/", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", "/Documents"},
+      {"/", "XDG_DOCUMENTS_DIR=\"$HOME\"\n", "/"},
+  };
+  for (const auto& c : cases) {
+    setenv("HOME", c.home.c_str(), 1);
+    write_user_dirs(home_ / ".config", c.file);
+    EXPECT_EQ(documents(), c.expected) << c.home << " " << c.file;
+  }
+  setenv("HOME", (home_.string() + "/").c_str(), 1);
+  EXPECT_EQ(shell::xdg_local_data_dir()->string(), home_.string() + "/.local/share");
+}
+
+TEST_F(XdgPaths, NoHomeFolderIsUnknown) {
   write_user_dirs(home_ / ".config", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
-  unsetenv("HOME");
+  for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+    if (home) {
+      setenv("HOME", home, 1);
+    } else {
+      unsetenv("HOME");
+    }
+    EXPECT_EQ(documents(), "error: unknown path") << (home ? home : "unset");
+    EXPECT_EQ(shell::xdg_local_data_dir().error(), "unknown path");
+  }
+  // A named config folder is still read; only an entry needing $HOME fails.
+  setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
   EXPECT_EQ(documents(), "error: unknown path");
-  EXPECT_EQ(shell::xdg_local_data_dir().error(), "unknown path");
+  write_user_dirs(home_ / ".config", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n");
+  EXPECT_EQ(documents(), "/srv/docs");
 }
 
 TEST_F(XdgPaths, ConfigHomeOverridesDefault) {
@@ -83,7 +123,7 @@ TEST_F(XdgPaths, LocalDataFolder) {
 
 TEST_F(XdgPaths, ServiceLooksUpOnEveryCall) {
   const auto service = shell::xdg_path_service();
-  EXPECT_EQ(service->documents_dir().error(), "unknown path");
+  EXPECT_EQ(service->documents_dir()->string(), home_.string());
   write_user_dirs(home_ / ".config", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
   EXPECT_EQ(service->documents_dir()->string(), home_.string() + "/Docs");
 }

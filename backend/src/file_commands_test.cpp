@@ -82,8 +82,23 @@ TEST_F(OutputFile, FileInPlaceOfTheFolderGivesTheSystemError) {
   EXPECT_EQ(read_file(output_folder()), "in the way");
 }
 
-TEST_F(OutputFile, NoDocumentsFolderKnown) {
+TEST_F(OutputFile, HomeEndingInSlashAnswersPathsWithoutDoubleSlash) {
+  setenv("HOME", (home_.string() + "/").c_str(), 1);
+  const auto named = write("a.json", "named");
+  ASSERT_TRUE(named.ok()) << named.error();
+  EXPECT_EQ(*named, (output_folder() / "a.json").string());
+  EXPECT_EQ(read_file(*named), "named");
+
+  // Without user-dirs.dirs the output folder goes into the home folder.
   fs::remove(home_ / ".config" / "user-dirs.dirs");
+  const auto home = write("a.json", "home");
+  ASSERT_TRUE(home.ok()) << home.error();
+  EXPECT_EQ(*home, (home_ / "MirelvaLineTool" / "a.json").string());
+  EXPECT_EQ(read_file(*home), "home");
+}
+
+TEST_F(OutputFile, NoHomeFolderKnown) {
+  unsetenv("HOME");
   const auto result = write("a.json", "x");
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "ドキュメントフォルダを取得できませんでした: unknown path");
