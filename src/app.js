@@ -47,6 +47,8 @@ const downloadIdsButton = $("#downloadIdsButton");
 const downloadBodiesButton = $("#downloadBodiesButton");
 const registerButton = $("#registerButton");
 const menuList = $("#menuList");
+const deleteConfirmDialog = $("#deleteConfirmDialog");
+const deleteConfirmText = $("#deleteConfirmText");
 const runtimeStatus = $("#runtimeStatus");
 const actionStatus = $("#actionStatus");
 const troubleHelpDialog = $("#troubleHelpDialog");
@@ -929,6 +931,18 @@ function attachEnvironmentHandlers() {
 // after another in list order, after the operator has confirmed.
 // ---------------------------------------------------------------------------
 
+// Asks in the page's own modal dialog, not the webview's confirm box, whose
+// title and buttons the page cannot set. True only for OK: Escape or any other
+// way of closing answers as Cancel.
+function askToDelete(question) {
+  deleteConfirmText.textContent = question;
+  deleteConfirmDialog.returnValue = "";
+  deleteConfirmDialog.showModal();
+  return new Promise((resolve) => {
+    deleteConfirmDialog.addEventListener("close", () => resolve(deleteConfirmDialog.returnValue === "ok"), { once: true });
+  });
+}
+
 const bridgeMissingText = "The command bridge is not available. Please reinstall the latest build.";
 
 function cleanupToken() {
@@ -961,8 +975,7 @@ async function deleteSelectedMenus() {
   if (selected.length === 0) {
     throw new Error("削除するリッチメニューを選択してください");
   }
-  // await also serves a confirmation that answers with a promise
-  const confirmed = await window.confirm(`${selected.length}件のリッチメニューを削除します。よろしいですか？`);
+  const confirmed = await askToDelete(`${selected.length}件のリッチメニューを削除します。よろしいですか？`);
   if (!confirmed) {
     return;
   }

@@ -72,22 +72,42 @@ describe("listing", () => {
   });
 });
 
+const QUESTION_3 = "3件のリッチメニューを削除します。よろしいですか？";
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** The page's question as the operator sees it, or null while none is open. */
+const question = (page) => page.$eval("#deleteConfirmDialog", (dialog) => dialog.open ? {
+  modal: dialog.matches(":modal"),
+  name: dialog.getAttribute("aria-labelledby") && document.getElementById(dialog.getAttribute("aria-labelledby")).textContent,
+  buttons: [...dialog.querySelectorAll("button")].map((b) => b.textContent),
+  focused: document.activeElement.textContent,
+} : null);
+
+/** Answers the open question with the button of that label, or with the Escape key. */
+async function answer(page, way) {
+  if (way === "Escape") await page.keyboard.press("Escape");
+  else await page.getByRole("dialog").getByRole("button", { name: way, exact: true }).click();
+  assert.equal(await question(page), null, `${way} closes the question`);
+}
+
 describe("deleting", () => {
-  it("asks with the count, deletes in list order with the token of the moment, lists again", async () => {
-    const { page, calls, close } = await openChannel();
+  it("asks in the page's own dialog, deletes in list order only after OK with the token of the moment, lists again", async () => {
+    const { page, calls, errors, close } = await openChannel();
     await page.fill("#tokenInput", "old-token");
     await listMenus(page);
     for (const i of [0, 1, 2]) await page.check(`#menuList input >> nth=${i}`);
     await page.fill("#tokenInput", "new-token");
-    let question = "";
-    page.once("dialog", (dialog) => {
-      question = dialog.message();
-      dialog.accept();
-    });
     await page.click("#deleteMenusButton");
-    await waitForLog(page, "Delete done.");
 
-    assert.equal(question, "3件のリッチメニューを削除します。よろしいですか？");
+    assert.deepEqual(await question(page), {
+      modal: true, name: QUESTION_3, buttons: ["OK", "キャンセル"], focused: "キャンセル",
+    });
+    await pause(100);
+    assert.deepEqual(calls.map((c) => c.name), ["list_rich_menus"], "nothing is deleted before the answer");
+    assert.deepEqual(await logLines(page), []);
+
+    await answer(page, "OK");
+    await waitForLog(page, "Delete done.");
     assert.deepEqual(await logLines(page), [
       "Deleting richmenu-aaa...",
       'Deleting richmenu-<b>&"x"...',
@@ -103,37 +123,73 @@ describe("deleting", () => {
     assert.deepEqual(calls[1].args, { token: "new-token", richMenuId: "richmenu-aaa", rich_menu_id: "richmenu-aaa" });
     assert.deepEqual(await rows(page), []);
     assert.equal(await page.$eval("#menuList", (el) => el.textContent), "");
+    assert.deepEqual(errors, []);
     await close();
   });
 
-  it("a cancel deletes nothing, writes nothing and keeps the ticks", async () => {
-    const { page, names, close } = await openChannel();
+  it("looks like the page's help dialogs", async () => {
+    const { page, close } = await openChannel();
     await page.fill("#tokenInput", "token-1");
     await listMenus(page);
-    await page.check("#menuList input >> nth=1");
-    page.once("dialog", (dialog) => dialog.dismiss());
+    await page.check("#menuList input >> nth=0");
     await page.click("#deleteMenusButton");
-    assert.deepEqual(names(), ["list_rich_menus"]);
-    assert.deepEqual(await logLines(page), []);
-    assert.deepEqual((await rows(page)).map((r) => r.checked), [false, true, false]);
+    const look = (selector) => page.$eval(selector, (dialog) => {
+      const box = getComputedStyle(dialog);
+      return {
+        border: box.border, radius: box.borderRadius, padding: box.padding, background: box.backgroundColor,
+        backdrop: getComputedStyle(dialog, "::backdrop").backgroundColor,
+      };
+    });
+    assert.deepEqual(await look("#deleteConfirmDialog"), await look("#troubleHelpDialog"));
+    const layout = await page.$eval("#deleteConfirmDialog form", (form) => {
+      const style = getComputedStyle(form);
+      const [ok, cancel] = form.querySelectorAll("button");
+      return {
+        padding: style.padding, gap: style.gap, display: style.display,
+        okLooksLikeDelete: getComputedStyle(ok).backgroundColor === getComputedStyle(document.querySelector("#deleteMenusButton")).backgroundColor,
+        buttonsRight: Math.round(form.getBoundingClientRect().right - cancel.getBoundingClientRect().right),
+      };
+    });
+    assert.deepEqual(layout, { padding: "16px", gap: "12px", display: "grid", okLooksLikeDelete: true, buttonsRight: 16 });
+    await answer(page, "キャンセル");
+    await close();
+  });
+
+  it("Cancel and Escape delete nothing, write nothing and keep the ticks, also after an earlier OK", async () => {
+    const { page, names, errors, close } = await openChannel();
+    await page.fill("#tokenInput", "token-1");
+    await listMenus(page);
+    // an earlier OK must not answer a later question
+    await page.check("#menuList input >> nth=2");
+    await page.click("#deleteMenusButton");
+    await answer(page, "OK");
+    await waitForLog(page, "Delete done.");
+    const logBefore = await logLines(page);
+    const callsBefore = names();
+
+    await page.check("#menuList input >> nth=1");
+    for (const way of ["Escape", "キャンセル"]) {
+      await page.click("#deleteMenusButton");
+      assert.equal((await question(page))?.name, "1件のリッチメニューを削除します。よろしいですか？");
+      await answer(page, way);
+      await pause(100);
+      assert.deepEqual(names(), callsBefore, way);
+      assert.deepEqual(await logLines(page), logBefore, way);
+      assert.deepEqual((await rows(page)).map((r) => r.checked), [false, true], way);
+    }
+    assert.deepEqual(errors, []);
     await close();
   });
 
   it("with nothing ticked it asks nothing and says what to do", async () => {
-    const { page, names, close } = await openChannel();
+    const { page, names, errors, close } = await openChannel();
     await page.fill("#tokenInput", "token-1");
     await listMenus(page);
-    let asked = false;
-    const onDialog = (dialog) => {
-      asked = true;
-      dialog.dismiss();
-    };
-    page.on("dialog", onDialog);
     await page.click("#deleteMenusButton");
     await waitForLog(page, "削除するリッチメニューを選択してください");
-    page.off("dialog", onDialog);
-    assert.equal(asked, false);
+    assert.equal(await question(page), null);
     assert.deepEqual(names(), ["list_rich_menus"]);
+    assert.deepEqual(errors, []);
     await close();
   });
 
@@ -143,8 +199,8 @@ describe("deleting", () => {
     await listMenus(page);
     for (const i of [0, 1, 2]) await page.check(`#menuList input >> nth=${i}`);
     const before = await rows(page);
-    page.once("dialog", (dialog) => dialog.accept());
     await page.click("#deleteMenusButton");
+    await answer(page, "OK");
     await waitForLog(page, 'LINE API error 404: {"message":"Not found"}');
 
     assert.deepEqual(await logLines(page), [

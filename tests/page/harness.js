@@ -147,6 +147,12 @@ export function useBrowser() {
       }
       const page = await context.newPage();
       page.on("pageerror", (error) => session?.errors.push(error));
+      // The page asks and tells only in its own dialogs: a box of the browser
+      // (alert, confirm, prompt) is dismissed and counted as an error.
+      page.on("dialog", (dialog) => {
+        session?.errors.push(new Error(`the browser's ${dialog.type()} box: ${dialog.message()}`));
+        return dialog.dismiss();
+      });
       pages.set(withBridge, page);
     }
     const page = pages.get(withBridge);

@@ -7,6 +7,7 @@
 #include "shell/gtk/command_bridge.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/main_thread.h"
+#include "shell/gtk/page_confinement.h"
 #include "shell/gtk/page_scheme.h"
 #include "shell/gtk/save_dialog.h"
 #include "shell/gtk/user_scripts.h"
@@ -100,6 +101,7 @@ void GtkApp::open_window(const WindowSettings& settings, WebKitWebContext* web_c
                                             "user-content-manager", content, "settings", view_settings,
                                             "is-controlled-by-automation", automation, nullptr));
   g_object_unref(view_settings);
+  confine_to_page(view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   // window.close() in the page, or a WebDriver session that ends, closes it.
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);

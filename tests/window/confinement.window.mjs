@@ -1,0 +1,264 @@
+// The window keeps the tool's page: nothing the operator drops onto it and
+// nothing the page's script, a link or a server asks takes the main frame to
+// another origin or opens a window, while the page's own reload and its own
+// addresses still load.
+//
+// The window runs on an X display of this test's own, so that the real drags
+// (a file manager's drag played by drag_source, the pointer moved by xdotool)
+// land on this window and on no other test's.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFile, spawn } from "node:child_process";
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { promisify } from "node:util";
+import { makePng } from "../page/png.js";
+import { WebDriver } from "./webdriver.mjs";
+
+const launcher = process.env.WINDOW_TEST_LAUNCHER;
+const dragSource = process.env.DRAG_SOURCE;
+const run = promisify(execFile);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const PAGE = "app://localhost/index.html";
+// What a navigation that got through would need to show.
+const SETTLE_MS = 1000;
+
+let home;
+let display;
+let env;
+let driver;
+let foreign;
+let foreignOrigin;
+let closedOrigin;
+
+/** Starts Xvfb on a free display number; gives { name, stop }. */
+async function startDisplay() {
+  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  const number = await new Promise((resolve, reject) => {
+    server.once("exit", (code) => reject(new Error(`Xvfb ended with ${code}`)));
+    server.stdio[3].once("data", (data) => resolve(String(data).trim()));
+  });
+  const exited = new Promise((resolve) => server.once("exit", resolve));
+  return {
+    name: `:${number}`,
+    stop: async () => {
+      server.kill();
+      await exited;
+    },
+  };
+}
+
+/** A web server of another origin: pages, a redirect, and the requests it saw. */
+async function startForeignServer() {
+  const requests = [];
+  const server = createServer((request, response) => {
+    requests.push(request.url);
+    if (request.url === "/redirect") {
+      response.writeHead(302, { location: "/landed" }).end();
+      return;
+    }
+    response.setHeader("content-type", "text/html; charset=utf-8");
+    response.end("<!doctype html><title>another origin</title>");
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { server, requests, origin: `http://127.0.0.1:${server.address().port}` };
+}
+
+/** An address on 127.0.0.1 where nothing listens. */
+async function closedPortOrigin() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return `http://127.0.0.1:${port}`;
+}
+
+/** The page anew, marked so that a replaced document shows. */
+async function freshPage() {
+  await driver.request("POST", `${driver.session}/url`, { url: PAGE });
+  await driver.waitFor(() => document.getElementById("runtimeStatus")?.textContent.startsWith("Runtime: the shell"), {
+    what: "the page to load",
+  });
+  await driver.execute(() => {
+    window.sameDocument = true;
+  });
+}
+
+/** What shows whether the page is still the one the operator worked in. */
+async function pageState() {
+  const state = await driver.execute(() => ({
+    href: location.href,
+    sameDocument: window.sameDocument === true,
+    token: document.getElementById("tokenInput")?.value,
+    chosenImages: [...document.querySelectorAll("#imageList input[type=file]")].map((input) => input.files.length),
+    imageStatus: document.querySelector('#imageList [data-status="0"]')?.textContent,
+  }));
+  const windows = await driver.request("GET", `${driver.session}/window/handles`);
+  return { ...state, windows: windows.length };
+}
+
+const untouched = { href: PAGE, sameDocument: true, token: "typed token", chosenImages: [0, 0, 0, 0, 0, 0], imageStatus: "未選択", windows: 1 };
+
+/** The screen position of the middle of the element, scrolled into view. */
+async function screenPoint(selector) {
+  const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--name", "ミレルヴァ LINE設定ツール", "getwindowgeometry", "--shell"], { env });
+  const origin = Object.fromEntries(stdout.trim().split("\n").map((line) => line.split("=")));
+  const [x, y] = await driver.execute((s) => {
+    const element = document.querySelector(s);
+    element.scrollIntoView({ block: "center" });
+    const box = element.getBoundingClientRect();
+    return [box.left + box.width / 2, box.top + box.height / 2];
+  }, selector);
+  return [Math.round(Number(origin.X) + x), Math.round(Number(origin.Y) + y)];
+}
+
+/**
+ * Drags `uri` from a window of its own at the screen's right edge and drops
+ * it at (x, y), as an operator drags a file from a file manager. Gives the
+ * drag source's report ("begin", "asked", "end" lines).
+ */
+async function dropUri(uri, [x, y]) {
+  const source = spawn(dragSource, ["1190", "10", uri], { env, stdio: ["ignore", "pipe", "inherit"] });
+  const lines = [];
+  const ended = new Promise((resolve) => source.once("exit", resolve));
+  const reader = createInterface({ input: source.stdout });
+  const said = (word) => new Promise((resolve) => {
+    if (lines.some((line) => line.startsWith(word))) return resolve();
+    reader.on("line", function listen(line) {
+      if (!line.startsWith(word)) return;
+      reader.off("line", listen);
+      resolve();
+    });
+  });
+  reader.on("line", (line) => lines.push(line));
+  try {
+    await said("ready");
+    const xdotool = (...args) => run("xdotool", args, { env });
+    const [fromX, fromY] = [1230, 50];
+    await xdotool("mousemove", String(fromX), String(fromY));
+    await xdotool("mousedown", "1");
+    for (let step = 1; step <= 20; step++) {
+      await xdotool("mousemove", String(Math.round(fromX + ((x - fromX) * step) / 20)), String(Math.round(fromY + ((y - fromY) * step) / 20)));
+      await sleep(20);
+    }
+    // a drop target answers each move in its own time: give it a few
+    for (let wiggle = 0; wiggle < 10; wiggle++) {
+      await xdotool("mousemove", String(x + (wiggle % 2)), String(y));
+      await sleep(100);
+    }
+    await xdotool("mouseup", "1");
+    await Promise.race([said("end"), sleep(5000)]);
+    return lines.filter((line) => !line.startsWith("ready"));
+  } finally {
+    source.kill();
+    await ended;
+  }
+}
+
+before(async () => {
+  home = await mkdtemp(join(tmpdir(), "window-confinement-"));
+  await mkdir(join(home, ".config"));
+  await writeFile(join(home, ".config", "user-dirs.dirs"), 'XDG_DOCUMENTS_DIR="$HOME/Documents"\n');
+  await writeFile(join(home, "status-1.png"), makePng(2500, 1686));
+  [display, foreign] = await Promise.all([startDisplay(), startForeignServer()]);
+  foreignOrigin = foreign.origin;
+  closedOrigin = await closedPortOrigin();
+  env = { ...process.env, HOME: home, DISPLAY: display.name };
+  for (const name of ["XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "WAYLAND_DISPLAY"]) delete env[name];
+  driver = await WebDriver.start({ env });
+  await driver.newSession("window-test-launcher", launcher);
+});
+
+after(async () => {
+  if (driver?.session) await driver.deleteSession().catch(() => {});
+  await driver?.stop();
+  foreign?.server.close();
+  await display?.stop();
+  if (home) await rm(home, { recursive: true, force: true });
+});
+
+describe("a file dropped onto the window does nothing", () => {
+  const targets = [
+    { where: "the token box", selector: "#tokenInput" },
+    { where: "an image input", selector: '#imageList input[data-image="0"]' },
+    { where: "the page itself", selector: ".guide" },
+  ];
+  for (const { where, selector } of targets) {
+    test(`on ${where}`, async () => {
+      await freshPage();
+      await driver.execute(() => {
+        document.getElementById("tokenInput").value = "typed token";
+      });
+      const report = await dropUri(`file://${join(home, "status-1.png")}`, await screenPoint(selector));
+      assert.deepEqual(report.filter((line) => line !== "asked"), ["begin", "end"], "the drag was made and ended");
+      await sleep(SETTLE_MS);
+      assert.deepEqual(await pageState(), untouched);
+    });
+  }
+});
+
+describe("nothing takes the main frame to another origin or opens a window", () => {
+  // Each attempt runs in the page; `foreign` is the other origin's address,
+  // `closed` one where no server listens.
+  const attempts = [
+    { what: "a script's location change", run: (foreign) => { location.href = `${foreign}/page`; } },
+    { what: "location.replace", run: (foreign) => location.replace(`${foreign}/page`) },
+    { what: "a redirect", run: (foreign) => { location.href = `${foreign}/redirect`; } },
+    { what: "a meta refresh", run: (foreign) => document.head.insertAdjacentHTML("beforeend", `<meta http-equiv="refresh" content="0;url=${foreign}/refresh">`) },
+    { what: "a form sent elsewhere", run: (foreign) => {
+      const form = Object.assign(document.createElement("form"), { method: "post", action: `${foreign}/form` });
+      document.body.append(form);
+      form.submit();
+    } },
+    { what: "a server that does not answer", run: (foreign, closed) => { location.href = `${closed}/`; } },
+    { what: "a host that does not exist", run: () => { location.href = "http://no-such-host.invalid/"; } },
+    { what: "about:blank", run: () => { location.href = "about:blank"; } },
+    { what: "a scheme nobody serves", run: () => { location.href = "mailto:shop@example.com"; } },
+    { what: "a data address", run: () => { location.href = "data:text/html,<title>data</title>"; } },
+  ];
+  for (const attempt of attempts) {
+    test(attempt.what, async () => {
+      await freshPage();
+      await driver.execute(() => {
+        document.getElementById("tokenInput").value = "typed token";
+      });
+      await driver.execute(attempt.run, foreignOrigin, closedOrigin);
+      await sleep(SETTLE_MS);
+      assert.deepEqual(await pageState(), untouched);
+    });
+  }
+
+  // Clicks come from WebDriver as the operator's own, which lets a page open windows.
+  const clicks = [
+    { what: "a link", html: (foreign) => `<a id="probe" href="${foreign}/link">link</a>` },
+    { what: "a link to a new window", html: (foreign) => `<a id="probe" href="${foreign}/blank" target="_blank">link</a>` },
+    { what: "window.open", html: (foreign) => `<button id="probe" type="button" onclick="window.open('${foreign}/popup')">open</button>` },
+  ];
+  for (const click of clicks) {
+    test(`a click on ${click.what}`, async () => {
+      await freshPage();
+      await driver.execute((html) => {
+        document.getElementById("tokenInput").value = "typed token";
+        document.querySelector(".guide").insertAdjacentHTML("afterbegin", html);
+      }, click.html(foreignOrigin));
+      await driver.click("#probe");
+      await sleep(SETTLE_MS);
+      assert.deepEqual(await pageState(), untouched);
+    });
+  }
+});
+
+test("the page's own reload and its own addresses still load", async () => {
+  for (const reload of [() => driver.refresh(), () => driver.execute(() => { location.href = "/index.html?again"; })]) {
+    await freshPage();
+    await reload();
+    await driver.waitFor(() => window.sameDocument === undefined && document.readyState === "complete", { what: "a new document" });
+    const state = await driver.execute(() => ({ origin: location.origin, runtime: document.getElementById("runtimeStatus").textContent }));
+    assert.deepEqual(state, { origin: "app://localhost", runtime: "Runtime: the shell's command bridge is available." });
+  }
+});
