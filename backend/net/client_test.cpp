@@ -17,6 +17,7 @@
 #include "builtin_roots.h"
 #include "connect_proxy.h"
 #include "loopback_acceptor.h"
+#include "stalled_lookup.h"
 #include "tls_server.h"
 
 namespace {
@@ -303,6 +304,30 @@ TEST_F(NetClient, QuietServerEndsTheRequestAtItsLimit) {
     EXPECT_GE(waited, c.limit);
     EXPECT_LT(waited, c.limit + 2500ms);
   }
+}
+
+// A name lookup that never comes back holds up neither the connect limit nor
+// a client's head time-out: the call answers when its limit runs out.
+TEST_F(NetClient, StalledNameLookupEndsAtTheLimit) {
+  const tls_test::StalledLookups stalled;
+  net::Settings lookup{server.ca_pem(), {{"api.line.me", 443, tls_test::stalled_host, server.port()}}};
+  net::Settings short_connect = lookup;
+  short_connect.connect_limit = 500ms;
+  const std::pair<std::string, net::Client> clients[] = {
+      {"connect limit", net::net_client_new(short_connect)},
+      {"head time-out", net::net_client_with_timeout(lookup, 500ms)},
+  };
+  for (const auto& [name, client] : clients) {
+    SCOPED_TRACE(name);
+    const auto started = std::chrono::steady_clock::now();
+    const auto response = send(client, Method::get, "/v2/bot/richmenu/list");
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(response.ok());
+    EXPECT_EQ(response.error(), "error sending request for url (https://api.line.me/v2/bot/richmenu/list)");
+    EXPECT_GE(waited, 500ms);
+    EXPECT_LT(waited, 1500ms);
+  }
+  EXPECT_EQ(server.connections(), 0);
 }
 
 TEST(NetClientPace, SlowButSteadyUploadIsNotCut) {

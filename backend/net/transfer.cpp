@@ -42,7 +42,8 @@ bool global_init_done() {
 
 }  // namespace
 
-Transfer::Transfer(Request request) : request_(std::move(request)) {}
+Transfer::Transfer(Request request)
+    : request_(std::move(request)), stall_limit_(request_.client().settings().stall_limit) {}
 
 Transfer::~Transfer() {
   if (multi_ != nullptr && easy_ != nullptr) curl_multi_remove_handle(multi_, easy_);
@@ -94,6 +95,10 @@ bool Transfer::configure() {
   // Only the server's heads reach on_header, never a proxy's CONNECT answer.
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_limit.count()));
+  // Clean-up would otherwise wait for the resolver thread of a lookup that
+  // outlived its limit. Left alone, that thread frees what it holds once the
+  // lookup returns; nothing of this transfer is left for it to touch.
+  set(CURLOPT_QUICK_EXIT, 1L);
 
   // The given list and nothing else: no bundle file, no certificate folder.
   curl_blob roots{const_cast<char*>(settings.root_certificates.data()), settings.root_certificates.size(),
@@ -164,7 +169,6 @@ bool Transfer::configure() {
 // The stall clock runs only while the caller waits here: time between calls
 // is the caller's, not the server's.
 bool Transfer::drive(bool until_end, std::optional<Clock::time_point> deadline) {
-  const auto stall_limit = request_.client().settings().stall_limit;
   Progress last = progress();
   Clock::time_point moved_at = Clock::now();
   while (!ended_ && (until_end || !head_done_)) {
@@ -188,13 +192,13 @@ bool Transfer::drive(bool until_end, std::optional<Clock::time_point> deadline) 
       moved_at = now;
     }
     if (deadline && *deadline <= now) return false;
-    if (moved_at + stall_limit <= now) {
+    if (moved_at + stall_limit_ <= now) {
       ended_ = true;
       result_ = CURLE_OPERATION_TIMEDOUT;
       break;
     }
     // Acknowledgements wake no poll: look again at least once a second.
-    Clock::time_point wake = std::min(now + std::chrono::seconds(1), moved_at + stall_limit);
+    Clock::time_point wake = std::min(now + std::chrono::seconds(1), moved_at + stall_limit_);
     if (deadline) wake = std::min(wake, *deadline);
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now);
     curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);

@@ -57,7 +57,8 @@ class Transfer {
   static int on_socket_open(void* self, curl_socket_t socket, curlsocktype purpose);
   static int on_socket_close(void* self, curl_socket_t socket);
 
-  Request request_;
+  Request request_;  // its client may be gone once the head is in
+  const std::chrono::milliseconds stall_limit_;
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;
   curl_slist* header_list_ = nullptr;
