@@ -27,6 +27,9 @@ using net::Method;
 using tls_test::ReceivedRequest;
 using tls_test::Reply;
 
+// libcurl keeps its connect limit on a clock of its own, in whole milliseconds.
+constexpr auto libcurl_clock_slack = 20ms;
+
 // A loopback port with nobody listening: connections to it are refused.
 class DeadPort {
  public:
@@ -301,7 +304,7 @@ TEST_F(NetClient, QuietServerEndsTheRequestAtItsLimit) {
     }
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(outcome, c.outcome);
-    EXPECT_GE(waited, c.limit);
+    EXPECT_GE(waited, c.limit - libcurl_clock_slack);
     EXPECT_LT(waited, c.limit + 2500ms);
   }
 }
@@ -324,7 +327,7 @@ TEST_F(NetClient, StalledNameLookupEndsAtTheLimit) {
     const auto waited = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(response.ok());
     EXPECT_EQ(response.error(), "error sending request for url (https://api.line.me/v2/bot/richmenu/list)");
-    EXPECT_GE(waited, 500ms);
+    EXPECT_GE(waited, 500ms - libcurl_clock_slack);
     EXPECT_LT(waited, 1500ms);
   }
   EXPECT_EQ(server.connections(), 0);
