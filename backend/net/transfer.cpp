@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string_view>
 
 #include "proxy_environment.h"
@@ -12,6 +13,9 @@ namespace net {
 namespace {
 
 constexpr long max_redirects = 10;
+// libcurl's own bounds for its upload buffer.
+constexpr std::size_t default_upload_buffer = 64 * 1024;
+constexpr std::size_t largest_upload_buffer = 2 * 1024 * 1024;
 
 std::string for_url(std::string_view phrase, std::string_view url) {
   std::string text(phrase);
@@ -135,6 +139,12 @@ bool Transfer::configure() {
     header_list_ = curl_slist_append(header_list_, line.c_str());
   }
   set(CURLOPT_HTTPHEADER, header_list_);
+  // libcurl 7.88 sends a head larger than its upload buffer in pieces, and
+  // after the second piece takes a request without body as sent: the rest
+  // never leaves. A buffer that holds the whole head sends it in one write.
+  // (A head above libcurl's 1 MiB request limit fails to build instead.)
+  set(CURLOPT_UPLOAD_BUFFERSIZE,
+      static_cast<long>(std::clamp(head_size_bound(), default_upload_buffer, largest_upload_buffer)));
 
   switch (request_.method()) {
     case Method::get:
@@ -225,6 +235,13 @@ void Transfer::take_final_head() {
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
   head_done_ = true;
   status_ = static_cast<std::uint16_t>(code);
+}
+
+// The request line, the lines libcurl adds (Host, Content-Length, ...) and ours.
+std::size_t Transfer::head_size_bound() const {
+  std::size_t size = 2 * request_.url().size() + 1024;
+  for (const curl_slist* line = header_list_; line != nullptr; line = line->next) size += std::strlen(line->data) + 2;
+  return size;
 }
 
 std::string Transfer::current_url() const {

@@ -49,6 +49,8 @@ class Transfer {
   // moving for the settings' stall limit ends the transfer.
   bool drive(bool until_end, std::optional<Clock::time_point> deadline);
   Progress progress() const;
+  // At least the size of the request head, once the header list is made.
+  std::size_t head_size_bound() const;
   void take_final_head();
   std::string current_url() const;
 
