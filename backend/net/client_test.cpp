@@ -16,6 +16,8 @@
 
 #include "builtin_roots.h"
 #include "connect_proxy.h"
+#include "loopback_acceptor.h"
+#include "stalled_lookup.h"
 #include "tls_server.h"
 
 namespace {
@@ -24,6 +26,9 @@ using namespace std::chrono_literals;
 using net::Method;
 using tls_test::ReceivedRequest;
 using tls_test::Reply;
+
+// libcurl keeps its connect limit on a clock of its own, in whole milliseconds.
+constexpr auto libcurl_clock_slack = 20ms;
 
 // A loopback port with nobody listening: connections to it are refused.
 class DeadPort {
@@ -45,6 +50,14 @@ class DeadPort {
   int fd_;
   std::uint16_t port_;
 };
+
+// 1 MiB that no mistake in the transfer would leave unchanged.
+std::vector<std::uint8_t> random_mebibyte(unsigned seed) {
+  std::vector<std::uint8_t> bytes(1 << 20);
+  std::mt19937 random(seed);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+  return bytes;
+}
 
 class NetClient : public ::testing::Test {
  protected:
@@ -80,9 +93,7 @@ TEST_F(NetClient, SendsHttp11WithAcceptAndNoHeaderOfItsOwn) {
 }
 
 TEST_F(NetClient, PostsBytesUnchangedWithTheirHeaders) {
-  std::vector<std::uint8_t> bytes(1 << 20);
-  std::mt19937 random(3);
-  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+  const std::vector<std::uint8_t> bytes = random_mebibyte(3);
 
   auto request = net::net_request(client, Method::post, "https://api.line.me/upload");
   net::net_bearer_token(request, "t0ken");
@@ -258,6 +269,89 @@ TEST_F(NetClient, HeadTimeoutEndsTheWait) {
   EXPECT_EQ(response.error(), "error sending request for url (https://api.line.me/slow)");
   EXPECT_GE(waited, 300ms);
   EXPECT_LT(waited, 3s);
+}
+
+// A server that goes quiet ends the request when the limit for that stage
+// runs out: the connect limit before the TLS handshake is done, the stall limit
+// after it, with the usual transport error or, for a body, the decoding error.
+TEST_F(NetClient, QuietServerEndsTheRequestAtItsLimit) {
+  tls_test::LoopbackAcceptor mute("mute server");  // takes the connection and never speaks TLS
+  mute.start([&](int) { mute.wait_until_stopped(); });
+  struct Case {
+    std::string name;
+    std::uint16_t port;
+    Reply reply;
+    std::chrono::milliseconds limit;
+    std::string outcome;
+  };
+  const std::string sending_error = "error sending request for url (https://api.line.me/quiet)";
+  const Case cases[] = {
+      {"no TLS handshake", mute.port(), tls_test::answer(200), 500ms, sending_error},
+      {"no answer to the request", server.port(), tls_test::silence(), 1s, sending_error},
+      {"no end to the body", server.port(), {"HTTP/1.1 200 Test\r\nContent-Length: 10\r\n\r\n", Reply::Then::hang},
+       1s, "error decoding response body"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reply = [&](const ReceivedRequest&) { return c.reply; };
+    net::Settings limited{server.ca_pem(), {{"api.line.me", 443, "127.0.0.1", c.port}}, 500ms, 1s};
+    const auto started = std::chrono::steady_clock::now();
+    auto response = send(net::net_client_new(limited), Method::get, "/quiet");
+    std::string outcome = response.ok() ? "" : response.error();
+    if (response.ok()) {
+      const auto body = net::net_body_text(*response);
+      outcome = body.ok() ? "body " + *body : body.error();
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_GE(waited, c.limit - libcurl_clock_slack);
+    EXPECT_LT(waited, c.limit + 2500ms);
+  }
+}
+
+// A name lookup that never comes back holds up neither the connect limit nor
+// a client's head time-out: the call answers when its limit runs out.
+TEST_F(NetClient, StalledNameLookupEndsAtTheLimit) {
+  const tls_test::StalledLookups stalled;
+  net::Settings lookup{server.ca_pem(), {{"api.line.me", 443, tls_test::stalled_host, server.port()}}};
+  net::Settings short_connect = lookup;
+  short_connect.connect_limit = 500ms;
+  const std::pair<std::string, net::Client> clients[] = {
+      {"connect limit", net::net_client_new(short_connect)},
+      {"head time-out", net::net_client_with_timeout(lookup, 500ms)},
+  };
+  for (const auto& [name, client] : clients) {
+    SCOPED_TRACE(name);
+    const auto started = std::chrono::steady_clock::now();
+    const auto response = send(client, Method::get, "/v2/bot/richmenu/list");
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(response.ok());
+    EXPECT_EQ(response.error(), "error sending request for url (https://api.line.me/v2/bot/richmenu/list)");
+    EXPECT_GE(waited, 500ms - libcurl_clock_slack);
+    EXPECT_LT(waited, 1500ms);
+  }
+  EXPECT_EQ(server.connections(), 0);
+}
+
+TEST(NetClientPace, SlowButSteadyUploadIsNotCut) {
+  // 1 MiB taken in 16 KiB reads 50 ms apart: over 3 s, against a stall limit
+  // of 1 s. The socket queues take most of it at once; what moves after that
+  // is only what the server acknowledges.
+  tls_test::TlsServer slow([](const ReceivedRequest&) { return tls_test::answer(200); }, {16384, 50ms});
+  net::Settings settings = slow.settings_for({"api.line.me"});
+  settings.stall_limit = 1s;
+  const net::Client client = net::net_client_new(settings);
+  const std::vector<std::uint8_t> bytes = random_mebibyte(5);
+
+  auto request = net::net_request(client, Method::post, "https://api.line.me/upload");
+  net::net_body_bytes(request, bytes);
+  const auto started = std::chrono::steady_clock::now();
+  auto response = net::net_send(std::move(request));
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 3s);
+  const auto requests = slow.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].body == std::string(bytes.begin(), bytes.end()));
 }
 
 // Proxies come from HTTPS_PROXY and ALL_PROXY only; a dead proxy shows

@@ -35,6 +35,12 @@ struct Settings {
   // Must outlive every client made from these settings.
   std::string_view root_certificates;
   std::vector<ConnectTo> connect_to;
+  // Until the connection is up: name lookup, TCP, a proxy's tunnel and the
+  // TLS handshake.
+  std::chrono::milliseconds connect_limit = std::chrono::seconds(30);
+  // The longest time in which no byte moves either way; a slow transfer that
+  // keeps moving is never cut.
+  std::chrono::milliseconds stall_limit = std::chrono::seconds(60);
 };
 
 class Client {
@@ -116,12 +122,13 @@ void net_json_body(Request& request, const json::Value& value);
 void net_header(Request& request, std::string_view name, std::string_view value);
 void net_body_bytes(Request& request, const std::vector<std::uint8_t>& bytes);
 
-// Errors: "builder error", "error sending request for url (<url>)",
+// Errors: "builder error", "error sending request for url (<url>)" (also when
+// a limit of the settings ran out before the response head),
 // "error following redirect for url (<url>)".
 base::Result<Response> net_send(Request request);
 std::uint16_t net_status(const Response& response);
 // The whole body as UTF-8, invalid sequences replaced by U+FFFD; a body that
-// breaks off gives "error decoding response body".
+// breaks off or stalls gives "error decoding response body".
 base::Result<std::string> net_body_text(Response& response);
 
 }  // namespace net

@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string_view>
 
 #include "proxy_environment.h"
+#include "socket_queue.h"
 
 namespace net {
 
 namespace {
 
 constexpr long max_redirects = 10;
+// libcurl's own bounds for its upload buffer.
+constexpr std::size_t default_upload_buffer = 64 * 1024;
+constexpr std::size_t largest_upload_buffer = 2 * 1024 * 1024;
 
 std::string for_url(std::string_view phrase, std::string_view url) {
   std::string text(phrase);
@@ -41,7 +46,8 @@ bool global_init_done() {
 
 }  // namespace
 
-Transfer::Transfer(Request request) : request_(std::move(request)) {}
+Transfer::Transfer(Request request)
+    : request_(std::move(request)), stall_limit_(request_.client().settings().stall_limit) {}
 
 Transfer::~Transfer() {
   if (multi_ != nullptr && easy_ != nullptr) curl_multi_remove_handle(multi_, easy_);
@@ -92,6 +98,11 @@ bool Transfer::configure() {
   set(CURLOPT_MAXREDIRS, max_redirects);
   // Only the server's heads reach on_header, never a proxy's CONNECT answer.
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_limit.count()));
+  // Clean-up would otherwise wait for the resolver thread of a lookup that
+  // outlived its limit. Left alone, that thread frees what it holds once the
+  // lookup returns; nothing of this transfer is left for it to touch.
+  set(CURLOPT_QUICK_EXIT, 1L);
 
   // The given list and nothing else: no bundle file, no certificate folder.
   curl_blob roots{const_cast<char*>(settings.root_certificates.data()), settings.root_certificates.size(),
@@ -128,6 +139,12 @@ bool Transfer::configure() {
     header_list_ = curl_slist_append(header_list_, line.c_str());
   }
   set(CURLOPT_HTTPHEADER, header_list_);
+  // libcurl 7.88 sends a head larger than its upload buffer in pieces, and
+  // after the second piece takes a request without body as sent: the rest
+  // never leaves. A buffer that holds the whole head sends it in one write.
+  // (A head above libcurl's 1 MiB request limit fails to build instead.)
+  set(CURLOPT_UPLOAD_BUFFERSIZE,
+      static_cast<long>(std::clamp(head_size_bound(), default_upload_buffer, largest_upload_buffer)));
 
   switch (request_.method()) {
     case Method::get:
@@ -152,10 +169,18 @@ bool Transfer::configure() {
   set(CURLOPT_HEADERDATA, this);
   set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);
   set(CURLOPT_WRITEDATA, this);
+  set(CURLOPT_SOCKOPTFUNCTION, &Transfer::on_socket_open);
+  set(CURLOPT_SOCKOPTDATA, this);
+  set(CURLOPT_CLOSESOCKETFUNCTION, &Transfer::on_socket_close);
+  set(CURLOPT_CLOSESOCKETDATA, this);
   return ok && curl_multi_add_handle(multi_, easy_) == CURLM_OK;
 }
 
+// The stall clock runs only while the caller waits here: time between calls
+// is the caller's, not the server's.
 bool Transfer::drive(bool until_end, std::optional<Clock::time_point> deadline) {
+  Progress last = progress();
+  Clock::time_point moved_at = Clock::now();
   while (!ended_ && (until_end || !head_done_)) {
     int running = 0;
     if (curl_multi_perform(multi_, &running) != CURLM_OK) {
@@ -171,17 +196,38 @@ bool Transfer::drive(bool until_end, std::optional<Clock::time_point> deadline) 
     }
     if (ended_ || (!until_end && head_done_)) break;
 
-    int wait_ms = 1000;
-    if (deadline) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-      if (left.count() <= 0) return false;
-      wait_ms = static_cast<int>(std::min<long long>(wait_ms, left.count()));
+    const Clock::time_point now = Clock::now();
+    if (const Progress current = progress(); current != last) {
+      last = current;
+      moved_at = now;
     }
-    curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
+    if (deadline && *deadline <= now) return false;
+    if (moved_at + stall_limit_ <= now) {
+      ended_ = true;
+      result_ = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    // Acknowledgements wake no poll: look again at least once a second.
+    Clock::time_point wake = std::min(now + std::chrono::seconds(1), moved_at + stall_limit_);
+    if (deadline) wake = std::min(wake, *deadline);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now);
+    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
   }
   // A transfer that ended well has had its final head, even one without body.
   if (ended_ && result_ == CURLE_OK && !head_done_) take_final_head();
   return true;
+}
+
+Transfer::Progress Transfer::progress() const {
+  Progress progress;
+  curl_off_t body = 0;
+  long head = 0;
+  curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &body);
+  curl_easy_getinfo(easy_, CURLINFO_REQUEST_SIZE, &head);
+  progress.sent = body + head;
+  for (const curl_socket_t socket : sockets_) progress.unacknowledged += unacknowledged_bytes(socket).value_or(0);
+  progress.received = received_;
+  return progress;
 }
 
 void Transfer::take_final_head() {
@@ -189,6 +235,13 @@ void Transfer::take_final_head() {
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
   head_done_ = true;
   status_ = static_cast<std::uint16_t>(code);
+}
+
+// The request line, the lines libcurl adds (Host, Content-Length, ...) and ours.
+std::size_t Transfer::head_size_bound() const {
+  std::size_t size = 2 * request_.url().size() + 1024;
+  for (const curl_slist* line = header_list_; line != nullptr; line = line->next) size += std::strlen(line->data) + 2;
+  return size;
 }
 
 std::string Transfer::current_url() const {
@@ -202,6 +255,7 @@ std::string Transfer::current_url() const {
 std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count, void* self_ptr) {
   auto& self = *static_cast<Transfer*>(self_ptr);
   const std::string_view line(data, size * count);
+  self.received_ += line.size();
   if (self.head_done_) return line.size();
   if (line.starts_with("HTTP/")) {
     self.location_in_head_ = false;
@@ -220,8 +274,20 @@ std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count,
 std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, void* self_ptr) {
   auto& self = *static_cast<Transfer*>(self_ptr);
   if (!self.head_done_) self.take_final_head();
+  self.received_ += size * count;
   self.body_.append(data, size * count);
   return size * count;
+}
+
+int Transfer::on_socket_open(void* self, curl_socket_t socket, curlsocktype) {
+  static_cast<Transfer*>(self)->sockets_.push_back(socket);
+  return CURL_SOCKOPT_OK;
+}
+
+int Transfer::on_socket_close(void* self, curl_socket_t socket) {
+  std::erase(static_cast<Transfer*>(self)->sockets_, socket);
+  close_socket(socket);
+  return 0;
 }
 
 }  // namespace net

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -31,24 +32,42 @@ class Transfer {
  private:
   using Clock = std::chrono::steady_clock;
 
+  // Changes whenever a byte moves either way: handed to a socket, acknowledged
+  // by the peer, or received.
+  struct Progress {
+    curl_off_t sent = 0;
+    std::size_t unacknowledged = 0;
+    std::uint64_t received = 0;
+    bool operator==(const Progress&) const = default;
+  };
+
   explicit Transfer(Request request);
   // False when libcurl refuses the handle or an option.
   bool configure();
   // Runs libcurl until the head has arrived (or the transfer ended), or until
-  // the deadline passed; false only when the deadline passed first.
+  // the deadline passed; false only when the deadline passed first. Nothing
+  // moving for the settings' stall limit ends the transfer.
   bool drive(bool until_end, std::optional<Clock::time_point> deadline);
+  Progress progress() const;
+  // At least the size of the request head, once the header list is made.
+  std::size_t head_size_bound() const;
   void take_final_head();
   std::string current_url() const;
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
+  static int on_socket_open(void* self, curl_socket_t socket, curlsocktype purpose);
+  static int on_socket_close(void* self, curl_socket_t socket);
 
-  Request request_;
+  Request request_;  // its client may be gone once the head is in
+  const std::chrono::milliseconds stall_limit_;
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;
   curl_slist* header_list_ = nullptr;
   curl_slist* connect_to_list_ = nullptr;
   std::string proxy_, no_proxy_;
+  std::vector<curl_socket_t> sockets_;  // open for this transfer
+  std::uint64_t received_ = 0;          // head and body bytes
 
   bool location_in_head_ = false;
   bool head_done_ = false;

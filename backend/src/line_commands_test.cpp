@@ -219,6 +219,29 @@ TEST_F(LineCommands, TransportFailureNamesTheRequestUrl) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// A pasted token can be huge; each request still goes out whole.
+TEST_F(LineCommands, RequestWithAHugeTokenGoesOutWhole) {
+  const std::string huge = std::string(300'000, 'T');
+  reply = [](const ReceivedRequest& request) {
+    return tls_test::answer(200, request.method == "GET" ? R"({"richmenus":[]})" : "{}");
+  };
+  struct Call {
+    std::string name;
+    std::function<std::string()> call;
+    std::string outcome;
+  };
+  const Call calls[] = {
+      {"list", [&] { return outcome(tool::list_rich_menus(api, huge)); }, R"(ok: {"richmenus":[]})"},
+      {"delete", [&] { return outcome(tool::delete_rich_menu(api, huge, "richmenu-1")); }, "ok"},
+      {"upload of no bytes", [&] { return outcome(tool::upload_rich_menu_image(api, huge, "richmenu-1", {}, "image/png")); },
+       "ok"},
+  };
+  for (const Call& c : calls) EXPECT_EQ(c.call(), c.outcome) << c.name;
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), std::size(calls));
+  for (const ReceivedRequest& request : requests) EXPECT_TRUE(request.header("Authorization") == "Bearer " + huge);
+}
+
 class LineProbe : public LineCommands {};
 
 TEST_F(LineProbe, ReportsBothStatusesWithoutAToken) {

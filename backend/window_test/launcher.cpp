@@ -3,11 +3,13 @@
 // LINE requests sent to a loopback TLS server that plays the LINE API.
 //
 //   window_test_launcher [--save-dialog-answer=cancel|<path>] [--save-dialog-delay-ms=<n>]
-//                        [--line-port=<port> --line-ca=<PEM file>]
+//                        [--line-port=<port> --line-ca=<PEM file>] [--line-stall-limit-ms=<n>]
 //
 // Without --save-dialog-answer, save dialogs wait for a user. With --line-port
 // and --line-ca the LINE requests go to the test's own server on that port of
 // 127.0.0.1, trusting only that CA, instead of the launcher's built-in one.
+// --line-stall-limit-ms shortens the time after which a LINE request in which
+// nothing moves gives up.
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -64,15 +67,15 @@ std::optional<std::string_view> option(std::string_view arg, std::string_view na
 
 // Both LINE hosts routed to a server of the test's on 127.0.0.1, trusting only
 // the CA in `ca_file`; nothing when that file cannot be read.
-std::shared_ptr<const tool::LineApi> outside_line_api(std::uint16_t port, const std::string& ca_file) {
+std::optional<tool::LineApi> outside_line_api(std::uint16_t port, const std::string& ca_file) {
   std::ifstream in(ca_file, std::ios::binary);
-  if (!in) return nullptr;
+  if (!in) return std::nullopt;
   // The client settings only view the PEM text; it lives as long as the process.
   static const std::string ca_pem{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   tool::LineApi api;
   api.client.root_certificates = ca_pem;
   for (const auto& host : {api.api_host, api.api_data_host}) api.client.connect_to.push_back({host, 443, "127.0.0.1", port});
-  return std::make_shared<const tool::LineApi>(std::move(api));
+  return api;
 }
 
 }  // namespace
@@ -82,12 +85,14 @@ int main(int argc, char** argv) {
   std::chrono::milliseconds dialog_delay{500};
   std::optional<std::uint16_t> line_port;
   std::optional<std::string> line_ca_file;
+  std::optional<std::chrono::milliseconds> line_stall_limit;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (auto value = option(arg, "--save-dialog-answer=")) dialog_answer = std::string(*value);
     else if (auto value = option(arg, "--save-dialog-delay-ms=")) dialog_delay = std::chrono::milliseconds(std::stoi(std::string(*value)));
     else if (auto value = option(arg, "--line-port=")) line_port = static_cast<std::uint16_t>(std::stoi(std::string(*value)));
     else if (auto value = option(arg, "--line-ca=")) line_ca_file = std::string(*value);
+    else if (auto value = option(arg, "--line-stall-limit-ms=")) line_stall_limit = std::chrono::milliseconds(std::stoi(std::string(*value)));
     else {
       std::cerr << "window_test_launcher: unknown argument " << arg << "\n";
       return 2;
@@ -98,17 +103,19 @@ int main(int argc, char** argv) {
     std::cerr << "window_test_launcher: --line-port and --line-ca go together\n";
     return 2;
   }
-  std::shared_ptr<const tool::LineApi> line_api;
+  std::optional<tool::LineApi> api;
   if (line_port) {
-    line_api = outside_line_api(*line_port, *line_ca_file);
-    if (!line_api) {
+    api = outside_line_api(*line_port, *line_ca_file);
+    if (!api) {
       std::cerr << "window_test_launcher: cannot read " << *line_ca_file << "\n";
       return 2;
     }
   } else {
     static tls_test::TlsServer line_server(play_line_api);
-    line_api = std::make_shared<const tool::LineApi>(tool::line_api_for(line_server));
+    api = tool::line_api_for(line_server);
   }
+  if (line_stall_limit) api->client.stall_limit = *line_stall_limit;
+  const auto line_api = std::make_shared<const tool::LineApi>(std::move(*api));
 
   shell::AppBuilder builder = shell::shell_app_builder();
   if (!shell::shell_add_plugin(builder, shell::opener_plugin()) || !shell::shell_add_plugin(builder, shell::dialog_plugin()))

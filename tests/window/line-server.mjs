@@ -57,12 +57,14 @@ const UPLOAD_PATH = /^\/v2\/bot\/richmenu\/([^/]+)\/content$/;
 /**
  * Starts the server on 127.0.0.1 with a free port. It creates rich menus
  * (answering a fresh ID) and takes their images (only for IDs it gave out);
- * anything else is answered 404. Every request is kept in `requests`, with
- * the host it was addressed to, its body as bytes and the answer's text.
+ * anything else is answered 404. With `createsBeforeSilence` it creates that
+ * many menus and then leaves every further create unanswered, its connection
+ * open. Every request is kept in `requests`, with the host it was addressed
+ * to, its body as bytes and the answer's text.
  *
  * Gives { port, caFile, requests, close }.
  */
-export async function startLineServer() {
+export async function startLineServer({ createsBeforeSilence = Infinity } = {}) {
   const folder = await mkdtemp(join(tmpdir(), "line-server-"));
   try {
     await makeCertificates(folder);
@@ -81,6 +83,7 @@ export async function startLineServer() {
         res.end(received.answer);
       };
       if (req.method === "POST" && host === API_HOST && req.url === "/v2/bot/richmenu") {
+        if (menuIds.size >= createsBeforeSilence) return;
         const richMenuId = `richmenu-${randomBytes(16).toString("hex")}`;
         menuIds.add(richMenuId);
         return reply(200, { richMenuId });

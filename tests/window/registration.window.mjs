@@ -22,6 +22,8 @@ const TYPED_TOKEN = `  ${TOKEN}\n`;
 const PRECHECK_OK = "事前チェックOKです。6種類のステータス画像・共通設定・状態別設定を確認しました。";
 const COMPLETE_STATUS = "6種類の登録が完了し、世代別IDを保存しました。";
 const KEEP_OLD = "既存メニューは削除していません。新しいIDをミレルヴァへ反映し、実機確認後に削除してください。";
+const STOPPED_STATUS = "登録が途中で停止しました。現在使用中のIDは変更しないでください。";
+const STOPPED_WARNING = "注意: 作成済みIDはLINE上に残っています。失敗ファイルを確認してから手動削除してください。";
 
 /** The create body as the backend must send it: compact, keys in byte order, Japanese as UTF-8. */
 const expectedCreateBody = (name) =>
@@ -67,21 +69,28 @@ function environmentFor(home) {
   return env;
 }
 
-test("six rich menus registered from the real window", { timeout: 150_000 }, async (t) => {
-  // undone last to first, also when a step fails: the window, the driver, the server, the home folder
+/**
+ * The tool's window under WebDriver with a LINE server of the test's own and
+ * a home folder of its own, all undone when the test ends, last to first,
+ * also when a step fails.
+ */
+async function openTool(t, serverOptions = {}, launcherArgs = []) {
   const cleanup = [];
   t.after(async () => {
     for (const step of cleanup.reverse()) await step().catch(() => {});
   });
   const home = await makeHome();
   cleanup.push(() => rm(home, { recursive: true, force: true }));
-  const [server, images] = await Promise.all([startLineServer(), makeImages(join(home, "Pictures"))]);
+  const [server, images] = await Promise.all([startLineServer(serverOptions), makeImages(join(home, "Pictures"))]);
   cleanup.push(() => server.close());
   const driver = await WebDriver.start({ env: environmentFor(home) });
   cleanup.push(() => driver.stop());
 
-  const started = Date.now();
-  await driver.newSession("window-test-launcher", launcher, [`--line-port=${server.port}`, `--line-ca=${server.caFile}`]);
+  await driver.newSession("window-test-launcher", launcher, [
+    `--line-port=${server.port}`,
+    `--line-ca=${server.caFile}`,
+    ...launcherArgs,
+  ]);
   cleanup.push(() => driver.deleteSession());
   await driver.waitFor(
     () => {
@@ -90,8 +99,11 @@ test("six rich menus registered from the real window", { timeout: 150_000 }, asy
     },
     { what: "the page to load" },
   );
+  return { home, server, images, driver };
+}
 
-  // what the operator enters
+/** What the operator enters, up to a passed pre-check. */
+async function prepareRun(driver, images) {
   await driver.type("#tokenInput", TYPED_TOKEN);
   await driver.execute(() => (document.getElementById("chatBarTextInput").value = ""));
   await driver.type("#chatBarTextInput", "お店メニュー");
@@ -112,8 +124,10 @@ test("six rich menus registered from the real window", { timeout: 150_000 }, asy
   await driver.click("#validateButton");
   const precheck = await driver.waitFor(() => document.getElementById("logOutput").textContent, { what: "the pre-check" });
   assert.equal(precheck, `${PRECHECK_OK}\n`);
+}
 
-  const runStarted = new Date();
+/** Starts the run and waits for its end; gives its log and status line. */
+async function register(driver) {
   await driver.click("#registerButton");
   const log = await driver.waitFor(
     () => {
@@ -123,11 +137,21 @@ test("six rich menus registered from the real window", { timeout: 150_000 }, asy
     },
     { timeoutMs: 90_000, what: "the end of the registration" },
   );
-  const runEnded = new Date();
   const status = await driver.execute(() => {
     const line = document.getElementById("actionStatus");
     return { text: line.textContent, className: line.className };
   });
+  return { log, status };
+}
+
+test("six rich menus registered from the real window", { timeout: 150_000 }, async (t) => {
+  const started = Date.now();
+  const { home, server, images, driver } = await openTool(t);
+  await prepareRun(driver, images);
+
+  const runStarted = new Date();
+  const { log, status } = await register(driver);
+  const runEnded = new Date();
   assert.deepEqual(status, { text: COMPLETE_STATUS, className: "notice ok" }, log);
 
   // what LINE received: create 1, upload 1, ... upload 6, each with the token
@@ -206,4 +230,42 @@ test("six rich menus registered from the real window", { timeout: 150_000 }, asy
   }
 
   t.diagnostic(`window opened, six menus registered and window closed in ${Date.now() - started} ms`);
+});
+
+test("a LINE server that falls silent ends the run through its failure path", { timeout: 150_000 }, async (t) => {
+  const { home, server, images, driver } = await openTool(t, { createsBeforeSilence: 2 }, ["--line-stall-limit-ms=1500"]);
+  await prepareRun(driver, images);
+  const { log, status } = await register(driver);
+  assert.deepEqual(status, { text: STOPPED_STATUS, className: "notice error" }, log);
+
+  // create 1, upload 1, create 2, upload 2, and the create that got no answer
+  const { requests } = server;
+  const createdIds = [requests[0], requests[2]].map((create) => JSON.parse(create.answer).richMenuId);
+  assert.deepEqual(requests.map((r) => `${r.method} ${r.host}${r.path}`), [
+    ...createdIds.flatMap((id) => [`POST ${API_HOST}/v2/bot/richmenu`, `POST ${API_DATA_HOST}/v2/bot/richmenu/${id}/content`]),
+    `POST ${API_HOST}/v2/bot/richmenu`,
+  ]);
+
+  // the failure file holds the two menus that exist on LINE
+  const timestamp = JSON.parse(requests[0].body).name.slice("mirelva-".length, -2);
+  const outputFolder = join(home, "Documents", "MirelvaLineTool");
+  const failedName = `richmenu-ids-FAILED-${timestamp}.json`;
+  assert.deepEqual(await readdir(outputFolder), [failedName]);
+  const records = JSON.parse(await readFile(join(outputFolder, failedName), "utf8"));
+  assert.deepEqual(
+    records.map(({ number, richMenuId, uploadStatus }) => ({ number, richMenuId, uploadStatus })),
+    createdIds.map((richMenuId, i) => ({ number: i + 1, richMenuId, uploadStatus: "ready" })),
+  );
+
+  // the log closes with the saved path, the warning and the transport error
+  const lines = log.trimEnd().split("\n");
+  assert.deepEqual(lines.slice(-3), [
+    `途中まで作成されたIDを保存しました: ${join(outputFolder, failedName)}`,
+    STOPPED_WARNING,
+    `error sending request for url (https://${API_HOST}/v2/bot/richmenu)`,
+  ]);
+  const exports = await driver.execute(() =>
+    ["downloadIdsButton", "downloadBodiesButton"].map((id) => document.getElementById(id).disabled),
+  );
+  assert.deepEqual(exports, [false, false], "both exports are offered");
 });

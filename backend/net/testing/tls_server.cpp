@@ -4,6 +4,7 @@
 #include <cctype>
 #include <csignal>
 #include <stdexcept>
+#include <thread>
 
 #include <openssl/pem.h>
 
@@ -35,15 +36,21 @@ void load_pem_identity(SSL_CTX* context, const std::string& certificate_pem, con
   if (!ok) throw std::runtime_error("test server: cannot load its certificate");
 }
 
-// Reads one request: the head up to the blank line, then Content-Length bytes.
-std::optional<ReceivedRequest> read_request(SSL* ssl, std::string& pending) {
-  std::size_t head_end;
+// Appends one read's bytes to `pending`; false when the connection ended.
+bool read_more(SSL* ssl, const ReadPace& pace, std::string& pending) {
   char chunk[16384];
-  while ((head_end = pending.find("\r\n\r\n")) == std::string::npos) {
-    const int n = SSL_read(ssl, chunk, sizeof chunk);
-    if (n <= 0) return std::nullopt;
-    pending.append(chunk, static_cast<std::size_t>(n));
-  }
+  const int n = SSL_read(ssl, chunk, static_cast<int>(std::min(pace.bytes, sizeof chunk)));
+  if (n <= 0) return false;
+  pending.append(chunk, static_cast<std::size_t>(n));
+  std::this_thread::sleep_for(pace.pause);
+  return true;
+}
+
+// Reads one request: the head up to the blank line, then Content-Length bytes.
+std::optional<ReceivedRequest> read_request(SSL* ssl, const ReadPace& pace, std::string& pending) {
+  std::size_t head_end;
+  while ((head_end = pending.find("\r\n\r\n")) == std::string::npos)
+    if (!read_more(ssl, pace, pending)) return std::nullopt;
   ReceivedRequest request;
   const std::string head = pending.substr(0, head_end);
   pending.erase(0, head_end + 4);
@@ -67,11 +74,8 @@ std::optional<ReceivedRequest> read_request(SSL* ssl, std::string& pending) {
   }
 
   const std::size_t length = std::stoul(request.header("Content-Length").value_or("0"));
-  while (pending.size() < length) {
-    const int n = SSL_read(ssl, chunk, sizeof chunk);
-    if (n <= 0) return std::nullopt;
-    pending.append(chunk, static_cast<std::size_t>(n));
-  }
+  while (pending.size() < length)
+    if (!read_more(ssl, pace, pending)) return std::nullopt;
   request.body = pending.substr(0, length);
   pending.erase(0, length);
   return request;
@@ -112,7 +116,7 @@ Reply broken_off(int status, std::string_view body, std::size_t missing) {
 
 Reply silence() { return {"", Reply::Then::hang}; }
 
-TlsServer::TlsServer(Handler handler) : handler_(std::move(handler)) {
+TlsServer::TlsServer(Handler handler, ReadPace pace) : handler_(std::move(handler)), pace_(pace) {
   // A client that hangs up while we write must not end the test process.
   std::signal(SIGPIPE, SIG_IGN);
   const TestCertificates certificates = make_test_certificates({"api.line.me", "api-data.line.me"});
@@ -140,7 +144,7 @@ void TlsServer::serve(int fd) {
   bool clean_end = false;
   if (SSL_accept(ssl) == 1) {
     std::string pending;
-    while (auto request = read_request(ssl, pending)) {
+    while (auto request = read_request(ssl, pace_, pending)) {
       {
         std::lock_guard lock(mutex_);
         requests_.push_back(*request);

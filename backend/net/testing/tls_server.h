@@ -3,6 +3,7 @@
 // test CA made when it starts. Each request is answered by the handler with
 // raw bytes, so a test can also send a head and break off, or stay silent.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,12 +47,19 @@ Reply broken_off(int status, std::string_view body, std::size_t missing);
 // No answer at all; the connection stays open until the server stops.
 Reply silence();
 
+// How the server takes a request in: at most `bytes` per read, with `pause`
+// after each, so that a client's upload moves slowly but steadily.
+struct ReadPace {
+  std::size_t bytes = 16384;
+  std::chrono::milliseconds pause{0};
+};
+
 class TlsServer {
  public:
   using Handler = std::function<Reply(const ReceivedRequest&)>;
 
   // The certificate names the LINE hosts, which tests route here.
-  explicit TlsServer(Handler handler);
+  explicit TlsServer(Handler handler, ReadPace pace = {});
 
   std::uint16_t port() const { return acceptor_.port(); }
   const std::string& ca_pem() const { return ca_pem_; }
@@ -66,6 +74,7 @@ class TlsServer {
   void serve(int fd);
 
   Handler handler_;
+  ReadPace pace_;
   std::string ca_pem_;
   std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context_{nullptr, &SSL_CTX_free};
   mutable std::mutex mutex_;
