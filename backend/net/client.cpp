@@ -1,7 +1,6 @@
 #include "net.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "transfer.h"
 #include "base/text.h"
@@ -35,11 +34,7 @@ void Request::set_header(std::string_view name, std::string value) {
     broken_ = true;
     return;
   }
-  const auto same_name = [&](const Header& header) {
-    return std::equal(header.name.begin(), header.name.end(), name.begin(), name.end(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                  std::tolower(static_cast<unsigned char>(b)); });
-  };
+  const auto same_name = [&](const Header& header) { return base::equals_ignoring_ascii_case(header.name, name); };
   std::erase_if(headers_, same_name);
   headers_.push_back({std::string(name), std::move(value)});
 }

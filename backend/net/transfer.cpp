@@ -1,10 +1,10 @@
 #include "transfer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string_view>
 
+#include "base/text.h"
 #include "proxy_environment.h"
 #include "socket_queue.h"
 
@@ -23,13 +23,6 @@ std::string for_url(std::string_view phrase, std::string_view url) {
   text += url;
   text += ")";
   return text;
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
 }
 
 std::string_view trim(std::string_view text) {
@@ -259,7 +252,7 @@ std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count,
   if (self.head_done_) return line.size();
   if (line.starts_with("HTTP/")) {
     self.location_in_head_ = false;
-  } else if (starts_with_ignoring_case(line, "location:")) {
+  } else if (base::starts_with_ignoring_ascii_case(line, "location:")) {
     self.location_in_head_ = !trim(line.substr(9)).empty();
   } else if (trim(line).empty()) {
     long code = 0;

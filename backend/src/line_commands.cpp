@@ -54,17 +54,36 @@ base::Status check_leniently(net::Response& response) {
   return api_error(status, body ? *body : std::string());
 }
 
+// One command's request on a client of its own, which lives as long as the
+// call: its bearer token set, then whatever the command adds, then sent.
+class AuthorizedCall {
+ public:
+  AuthorizedCall(const LineApi& api, net::Method method, std::string url, const std::string& token)
+      : client_(net::net_client_new(api.client)), request_(net::net_request(client_, method, std::move(url))) {
+    net::net_bearer_token(request_, token);
+  }
+
+  net::Request& request() { return request_; }
+
+  // The interpretation of the response, or the send's error.
+  template <typename Interpret>
+  auto send(Interpret interpret) -> decltype(interpret(std::declval<net::Response&>())) {
+    auto response = net::net_send(std::move(request_));
+    if (!response) return std::move(response).take_error();
+    return interpret(*response);
+  }
+
+ private:
+  net::Client client_;
+  net::Request request_;
+};
+
 }  // namespace
 
 base::Result<std::string> create_rich_menu(const LineApi& api, const std::string& token, const json::Value& body) {
-  const net::Client client = net::net_client_new(api.client);
-  net::Request request = net::net_request(client, net::Method::post, url(api.api_host, "/v2/bot/richmenu"));
-  net::net_bearer_token(request, token);
-  net::net_json_body(request, body);
-  auto response = net::net_send(std::move(request));
-  if (!response) return std::move(response).take_error();
-
-  auto answer = read_strictly(*response);
+  AuthorizedCall call(api, net::Method::post, url(api.api_host, "/v2/bot/richmenu"), token);
+  net::net_json_body(call.request(), body);
+  auto answer = call.send(read_strictly);
   if (!answer) return std::move(answer).take_error();
   if (answer->is_object()) {
     const auto id = answer->find("richMenuId");
@@ -75,33 +94,20 @@ base::Result<std::string> create_rich_menu(const LineApi& api, const std::string
 
 base::Status upload_rich_menu_image(const LineApi& api, const std::string& token, const std::string& rich_menu_id,
                                     const std::vector<std::uint8_t>& image_bytes, const std::string& content_type) {
-  const net::Client client = net::net_client_new(api.client);
-  net::Request request =
-      net::net_request(client, net::Method::post, url(api.api_data_host, rich_menu_path(rich_menu_id) + "/content"));
-  net::net_bearer_token(request, token);
-  net::net_header(request, "Content-Type", content_type);
-  net::net_body_bytes(request, image_bytes);
-  auto response = net::net_send(std::move(request));
-  if (!response) return std::move(response).take_error();
-  return check_leniently(*response);
+  AuthorizedCall call(api, net::Method::post, url(api.api_data_host, rich_menu_path(rich_menu_id) + "/content"), token);
+  net::net_header(call.request(), "Content-Type", content_type);
+  net::net_body_bytes(call.request(), image_bytes);
+  return call.send(check_leniently);
 }
 
 base::Result<json::Value> list_rich_menus(const LineApi& api, const std::string& token) {
-  const net::Client client = net::net_client_new(api.client);
-  net::Request request = net::net_request(client, net::Method::get, url(api.api_host, "/v2/bot/richmenu/list"));
-  net::net_bearer_token(request, token);
-  auto response = net::net_send(std::move(request));
-  if (!response) return std::move(response).take_error();
-  return read_strictly(*response);
+  AuthorizedCall call(api, net::Method::get, url(api.api_host, "/v2/bot/richmenu/list"), token);
+  return call.send(read_strictly);
 }
 
 base::Status delete_rich_menu(const LineApi& api, const std::string& token, const std::string& rich_menu_id) {
-  const net::Client client = net::net_client_new(api.client);
-  net::Request request = net::net_request(client, net::Method::del, url(api.api_host, rich_menu_path(rich_menu_id)));
-  net::net_bearer_token(request, token);
-  auto response = net::net_send(std::move(request));
-  if (!response) return std::move(response).take_error();
-  return check_leniently(*response);
+  AuthorizedCall call(api, net::Method::del, url(api.api_host, rich_menu_path(rich_menu_id)), token);
+  return call.send(check_leniently);
 }
 
 // Any HTTP answer counts as reached; bodies are dropped unread, and the first
