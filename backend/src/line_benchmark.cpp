@@ -63,7 +63,7 @@ Fixture& fixture() {
 void LineCommands(benchmark::State& state) {
   Fixture& f = fixture();
   tool::LineApi api = tool::line_api_for(f.server);
-  api.client.root_certificates = f.roots;
+  api.client.roots = net::net_root_store(f.roots);
   for (auto _ : state) {
     for (int i = 0; i < 6; ++i) {
       const auto id = tool::create_rich_menu(api, token, menu_body(i + 1));

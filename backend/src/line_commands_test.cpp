@@ -211,7 +211,7 @@ TEST_F(LineCommands, TokenOrContentTypeWithALineBreakSendsNothing) {
 TEST_F(LineCommands, TransportFailureNamesTheRequestUrl) {
   tool::LineApi refused = api;
   // The test server's CA is not in the product's list, so no TLS handshake succeeds.
-  refused.client.root_certificates = tool::line_api_default()->client.root_certificates;
+  refused.client.roots = tool::line_api_default()->client.roots;
   EXPECT_EQ(outcome(tool::upload_rich_menu_image(refused, token, "a b", {1}, "image/png")),
             "error: error sending request for url (https://api-data.line.me/v2/bot/richmenu/a%20b/content)");
   EXPECT_EQ(outcome(tool::delete_rich_menu(refused, token, "richmenu-1")),
