@@ -14,7 +14,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "builtin_roots.h"
 #include "connect_proxy.h"
 #include "loopback_acceptor.h"
 #include "stalled_lookup.h"
@@ -244,7 +243,7 @@ TEST_F(NetClient, RedirectsAreFollowedTenTimesAtMost) {
 
 TEST_F(NetClient, ServerOutsideTheRootListIsRefused) {
   net::Settings builtin = settings;
-  builtin.root_certificates = net::builtin_roots;
+  builtin.roots = net::net_builtin_root_store();
   auto response = send(net::net_client_new(builtin), Method::get, "/v2/bot/richmenu/list");
   ASSERT_FALSE(response.ok());
   EXPECT_EQ(response.error(), "error sending request for url (https://api.line.me/v2/bot/richmenu/list)");
@@ -253,7 +252,7 @@ TEST_F(NetClient, ServerOutsideTheRootListIsRefused) {
 
 TEST_F(NetClient, RefusedConnectionNamesTheUrl) {
   const DeadPort dead;
-  const net::Settings nowhere{server.ca_pem(), {{"api.line.me", 443, "127.0.0.1", dead.port()}}};
+  const net::Settings nowhere{server.roots(), {{"api.line.me", 443, "127.0.0.1", dead.port()}}};
   auto response = send(net::net_client_new(nowhere), Method::get, "/v2/bot/richmenu/list?x=1");
   ASSERT_FALSE(response.ok());
   EXPECT_EQ(response.error(), "error sending request for url (https://api.line.me/v2/bot/richmenu/list?x=1)");
@@ -294,7 +293,7 @@ TEST_F(NetClient, QuietServerEndsTheRequestAtItsLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     reply = [&](const ReceivedRequest&) { return c.reply; };
-    net::Settings limited{server.ca_pem(), {{"api.line.me", 443, "127.0.0.1", c.port}}, 500ms, 1s};
+    net::Settings limited{server.roots(), {{"api.line.me", 443, "127.0.0.1", c.port}}, 500ms, 1s};
     const auto started = std::chrono::steady_clock::now();
     auto response = send(net::net_client_new(limited), Method::get, "/quiet");
     std::string outcome = response.ok() ? "" : response.error();
@@ -313,7 +312,7 @@ TEST_F(NetClient, QuietServerEndsTheRequestAtItsLimit) {
 // a client's head time-out: the call answers when its limit runs out.
 TEST_F(NetClient, StalledNameLookupEndsAtTheLimit) {
   const tls_test::StalledLookups stalled;
-  net::Settings lookup{server.ca_pem(), {{"api.line.me", 443, tls_test::stalled_host, server.port()}}};
+  net::Settings lookup{server.roots(), {{"api.line.me", 443, tls_test::stalled_host, server.port()}}};
   net::Settings short_connect = lookup;
   short_connect.connect_limit = 500ms;
   const std::pair<std::string, net::Client> clients[] = {
@@ -416,6 +415,31 @@ TEST_F(NetProxy, RequestGoesThroughTheProxyTunnel) {
   ASSERT_EQ(proxy.requests().size(), 1u);
   EXPECT_THAT(proxy.requests()[0], ::testing::StartsWith("CONNECT "));
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// An HTTPS proxy is trusted only as far as the settings' roots say. The test
+// server plays the proxy: its certificate comes from the test CA, and it
+// refuses the tunnel, so a CONNECT it received shows a TLS session that held.
+TEST_F(NetProxy, HttpsProxyIsCheckedAgainstTheSameRoots) {
+  reply = [](const ReceivedRequest&) { return tls_test::answer(404, "no tunnel"); };
+  set_only({{"HTTPS_PROXY", "https://127.0.0.1:" + std::to_string(server.port())}});
+  const std::pair<std::shared_ptr<const net::RootStore>, std::size_t> cases[] = {
+      {server.roots(), 1},
+      {net::net_builtin_root_store(), 0},
+  };
+  for (const auto& [roots, connects] : cases) {
+    net::Settings proxied = settings;
+    proxied.roots = roots;
+    const std::size_t before = server.requests().size();
+    const auto response = send(net::net_client_new(proxied), Method::get, "/v2/bot/richmenu/list");
+    ASSERT_FALSE(response.ok());
+    EXPECT_EQ(response.error(), "error sending request for url (https://api.line.me/v2/bot/richmenu/list)");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), before + connects);
+    if (connects != 0) {
+      EXPECT_EQ(requests.back().method, "CONNECT");
+    }
+  }
 }
 
 }  // namespace

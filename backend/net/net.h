@@ -30,10 +30,16 @@ struct ConnectTo {
   std::uint16_t to_port;
 };
 
+// Trusted root certificates, parsed once and shared read-only by every
+// request that trusts them.
+class RootStore;
+std::shared_ptr<const RootStore> net_root_store(std::string_view pem);
+// The root list built into the program, parsed on first use.
+std::shared_ptr<const RootStore> net_builtin_root_store();
+
 struct Settings {
-  // PEM bundle of the trusted root certificates; nothing else is trusted.
-  // Must outlive every client made from these settings.
-  std::string_view root_certificates;
+  // Nothing else is trusted, neither by the server's TLS nor by a proxy's.
+  std::shared_ptr<const RootStore> roots;
   std::vector<ConnectTo> connect_to;
   // Until the connection is up: name lookup, TCP, a proxy's tunnel and the
   // TLS handshake.

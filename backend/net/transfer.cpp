@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "proxy_environment.h"
+#include "root_store.h"
 #include "socket_queue.h"
 
 namespace net {
@@ -40,7 +41,9 @@ bool global_init_done() {
 }  // namespace
 
 Transfer::Transfer(Request request)
-    : request_(std::move(request)), stall_limit_(request_.client().settings().stall_limit) {}
+    : request_(std::move(request)),
+      roots_(request_.client().settings().roots),
+      stall_limit_(request_.client().settings().stall_limit) {}
 
 Transfer::~Transfer() {
   if (multi_ != nullptr && easy_ != nullptr) curl_multi_remove_handle(multi_, easy_);
@@ -97,15 +100,14 @@ bool Transfer::configure() {
   // lookup returns; nothing of this transfer is left for it to touch.
   set(CURLOPT_QUICK_EXIT, 1L);
 
-  // The given list and nothing else: no bundle file, no certificate folder.
-  curl_blob roots{const_cast<char*>(settings.root_certificates.data()), settings.root_certificates.size(),
-                  CURL_BLOB_COPY};
+  // The settings' store and nothing else: no bundle file, no certificate
+  // folder; libcurl makes a TLS context for the server and for an HTTPS proxy.
   set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
   set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  set(CURLOPT_CAINFO_BLOB, &roots);
   set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
   set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
-  set(CURLOPT_PROXY_CAINFO_BLOB, &roots);
+  set(CURLOPT_SSL_CTX_FUNCTION, &Transfer::on_tls_context);
+  set(CURLOPT_SSL_CTX_DATA, roots_.get());
 
   // Set explicitly (an empty text means none), so libcurl reads no proxy
   // variable of its own.
@@ -270,6 +272,12 @@ std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, v
   self.received_ += size * count;
   self.body_.append(data, size * count);
   return size * count;
+}
+
+CURLcode Transfer::on_tls_context(CURL*, void* context, void* roots) {
+  if (roots == nullptr) return CURLE_SSL_CACERT_BADFILE;
+  static_cast<const RootStore*>(roots)->install(static_cast<SSL_CTX*>(context));
+  return CURLE_OK;
 }
 
 int Transfer::on_socket_open(void* self, curl_socket_t socket, curlsocktype) {

@@ -56,10 +56,12 @@ class Transfer {
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
+  static CURLcode on_tls_context(CURL* easy, void* context, void* roots);
   static int on_socket_open(void* self, curl_socket_t socket, curlsocktype purpose);
   static int on_socket_close(void* self, curl_socket_t socket);
 
   Request request_;  // its client may be gone once the head is in
+  const std::shared_ptr<const RootStore> roots_;
   const std::chrono::milliseconds stall_limit_;
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;

@@ -1,12 +1,11 @@
 #include "line_api.h"
 
-#include "builtin_roots.h"
 
 namespace tool {
 
 std::shared_ptr<const LineApi> line_api_default() {
   LineApi api;
-  api.client.root_certificates = net::builtin_roots;
+  api.client.roots = net::net_builtin_root_store();
   return std::make_shared<const LineApi>(std::move(api));
 }
 

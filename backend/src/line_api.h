@@ -3,6 +3,7 @@
 // hosts with the built-in root list; tests route the same hosts to a loopback
 // server with their own CA.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ struct LineApi {
   std::string api_host{API_HOST};
   std::string api_data_host{API_DATA_HOST};
   net::Settings client;
+  // Each probe request's limit, from its start to its response head.
+  std::chrono::milliseconds probe_limit = std::chrono::seconds(10);
 };
 
 }  // namespace tool

@@ -13,8 +13,6 @@ namespace tool {
 
 namespace {
 
-constexpr std::chrono::seconds probe_limit{10};
-
 std::string url(std::string_view host, std::string_view path) {
   std::string text = "https://";
   text += host;
@@ -113,7 +111,7 @@ base::Status delete_rich_menu(const LineApi& api, const std::string& token, cons
 // Any HTTP answer counts as reached; bodies are dropped unread, and the first
 // request that gets no answer ends the probe.
 base::Result<std::string> check_line_connectivity(const LineApi& api) {
-  const net::Client client = net::net_client_with_timeout(api.client, probe_limit);
+  const net::Client client = net::net_client_with_timeout(api.client, api.probe_limit);
   const std::pair<const std::string&, std::string_view> probes[] = {
       {api.api_host, "/v2/bot/richmenu/list"},
       {api.api_data_host, "/v2/bot/richmenu/test/content"},

@@ -1,5 +1,6 @@
 #include "line_commands.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -7,10 +8,12 @@
 
 #include "line_api.h"
 #include "line_api_testing.h"
+#include "stalled_lookup.h"
 #include "tls_server.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using tls_test::ReceivedRequest;
 using tls_test::Reply;
 
@@ -211,7 +214,7 @@ TEST_F(LineCommands, TokenOrContentTypeWithALineBreakSendsNothing) {
 TEST_F(LineCommands, TransportFailureNamesTheRequestUrl) {
   tool::LineApi refused = api;
   // The test server's CA is not in the product's list, so no TLS handshake succeeds.
-  refused.client.root_certificates = tool::line_api_default()->client.root_certificates;
+  refused.client.roots = tool::line_api_default()->client.roots;
   EXPECT_EQ(outcome(tool::upload_rich_menu_image(refused, token, "a b", {1}, "image/png")),
             "error: error sending request for url (https://api-data.line.me/v2/bot/richmenu/a%20b/content)");
   EXPECT_EQ(outcome(tool::delete_rich_menu(refused, token, "richmenu-1")),
@@ -272,6 +275,33 @@ TEST_F(LineProbe, ReportsBothStatusesWithoutAToken) {
       EXPECT_EQ(request.header("Accept"), "*/*");
     }
   }
+}
+
+// However the first host fails to answer, the probe answers when its limit
+// runs out, and the data host is never contacted.
+TEST_F(LineProbe, ApiHostThatGivesNoAnswerEndsTheCallAtTheLimit) {
+  reply = [](const ReceivedRequest&) { return tls_test::silence(); };
+  const tls_test::StalledLookups stalled;
+  tool::LineApi silent = api;
+  silent.probe_limit = 500ms;
+  tool::LineApi unresolved = silent;
+  unresolved.client.connect_to[0].to_host = tls_test::stalled_host;
+  const std::pair<std::string, const tool::LineApi&> cases[] = {
+      {"silent after the request", silent},
+      {"name lookup that stalls", unresolved},
+  };
+  for (const auto& [name, probed] : cases) {
+    SCOPED_TRACE(name);
+    const auto started = std::chrono::steady_clock::now();
+    const auto report = tool::check_line_connectivity(probed);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(outcome(report), "error: error sending request for url (https://api.line.me/v2/bot/richmenu/list)");
+    EXPECT_GE(waited, 500ms);
+    EXPECT_LT(waited, 1500ms);
+  }
+  // The one request that arrived is the silent case's, to the API host.
+  const ReceivedRequest first = only_request();
+  EXPECT_EQ(first.header("Host"), "api.line.me");
 }
 
 TEST_F(LineProbe, DataHostThatCannotBeResolvedEndsTheCall) {

@@ -70,10 +70,9 @@ std::optional<std::string_view> option(std::string_view arg, std::string_view na
 std::optional<tool::LineApi> outside_line_api(std::uint16_t port, const std::string& ca_file) {
   std::ifstream in(ca_file, std::ios::binary);
   if (!in) return std::nullopt;
-  // The client settings only view the PEM text; it lives as long as the process.
-  static const std::string ca_pem{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string ca_pem{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   tool::LineApi api;
-  api.client.root_certificates = ca_pem;
+  api.client.roots = net::net_root_store(ca_pem);
   for (const auto& host : {api.api_host, api.api_data_host}) api.client.connect_to.push_back({host, 443, "127.0.0.1", port});
   return api;
 }

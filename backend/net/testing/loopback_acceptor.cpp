@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -75,6 +76,10 @@ void LoopbackAcceptor::accept_loop() {
       return;
     }
     if (fd < 0) continue;
+    // Small writes (a TLS session ticket, then the answer) go out at once
+    // instead of waiting for the client's delayed acknowledgement.
+    const int no_delay = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
     ++connections_;
     open_fds_.insert(fd);
     connection_threads_.emplace_back([this, fd] { serve_then_close(fd); });

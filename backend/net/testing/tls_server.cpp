@@ -121,6 +121,7 @@ TlsServer::TlsServer(Handler handler, ReadPace pace) : handler_(std::move(handle
   std::signal(SIGPIPE, SIG_IGN);
   const TestCertificates certificates = make_test_certificates({"api.line.me", "api-data.line.me"});
   ca_pem_ = certificates.ca_pem;
+  roots_ = net::net_root_store(ca_pem_);
   context_.reset(SSL_CTX_new(TLS_server_method()));
   if (!context_) throw std::runtime_error("test server: no TLS context");
   load_pem_identity(context_.get(), certificates.server_certificate_pem, certificates.server_key_pem);
@@ -128,7 +129,7 @@ TlsServer::TlsServer(Handler handler, ReadPace pace) : handler_(std::move(handle
 }
 
 net::Settings TlsServer::settings_for(const std::vector<std::string>& hosts) const {
-  net::Settings settings{ca_pem_, {}};
+  net::Settings settings{roots_, {}};
   for (const std::string& host : hosts) settings.connect_to.push_back({host, 443, "127.0.0.1", port()});
   return settings;
 }

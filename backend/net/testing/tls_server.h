@@ -63,6 +63,8 @@ class TlsServer {
 
   std::uint16_t port() const { return acceptor_.port(); }
   const std::string& ca_pem() const { return ca_pem_; }
+  // The test CA alone, as the client trusts it.
+  const std::shared_ptr<const net::RootStore>& roots() const { return roots_; }
   // Client settings trusting only the test CA, with each host's port 443
   // routed to this server.
   net::Settings settings_for(const std::vector<std::string>& hosts) const;
@@ -76,6 +78,7 @@ class TlsServer {
   Handler handler_;
   ReadPace pace_;
   std::string ca_pem_;
+  std::shared_ptr<const net::RootStore> roots_;
   std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context_{nullptr, &SSL_CTX_free};
   mutable std::mutex mutex_;
   std::vector<ReceivedRequest> requests_;
