@@ -77,10 +77,14 @@ export class WebDriver {
   }
 
   // Polls `fn` in the page until it gives something truthy, and gives that.
+  // A poll that meets a document being replaced counts as not yet.
   async waitFor(fn, { args = [], timeoutMs = 30000, what = String(fn) } = {}) {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
-      const value = await this.execute(fn, ...args);
+      const value = await this.execute(fn, ...args).catch((error) => {
+        if (/no such frame|unload/.test(error.message)) return undefined;
+        throw error;
+      });
       if (value) return value;
       if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
       await sleep(50);
