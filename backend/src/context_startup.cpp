@@ -12,7 +12,7 @@ shell::AppContext context_thread_main(context::PageFileTable page_files) {
 }
 
 shell::AppContext make_app_context(const ContextStartupSteps& steps) {
-  const ThreadSettings settings{"app context creation", 8 * 1024 * 1024};
+  const platform::ThreadSettings settings{"app context creation", 8 * 1024 * 1024};
   context::PageFileTable page_files(context::packed::page_files, context::packed::global_script_hashes,
                                     context::packed::page_script_hashes);
 

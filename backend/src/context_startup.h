@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "context/page_file_table.h"
-#include "os_thread.h"
+#include "platform/os_thread.h"
 #include "shell/app_context.h"
 
 namespace tool {
@@ -16,7 +16,8 @@ shell::AppContext context_thread_main(context::PageFileTable page_files);
 // The two steps a test may replace; the product uses the defaults.
 struct ContextStartupSteps {
   std::function<shell::AppContext(context::PageFileTable)> build = context_thread_main;
-  std::function<base::Result<OsThread>(const ThreadSettings&, std::function<void()>)> spawn = OsThread::spawn;
+  std::function<base::Result<platform::OsThread>(const platform::ThreadSettings&, std::function<void()>)> spawn =
+      platform::OsThread::spawn;
 };
 
 // Fills the page-file table from the packed data and builds the context on

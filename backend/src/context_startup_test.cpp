@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <stdexcept>
+#include <thread>
 
-#include "thread_probe_testing.h"
+#include "base/os_error.h"
 
 namespace tool {
 namespace {
@@ -17,17 +19,18 @@ TEST(MakeAppContext, BuildsTheProductContextOnItsOwnThread) {
   EXPECT_TRUE(ctx.page_files->get_file("/index.html"));
 }
 
-TEST(MakeAppContext, BuildsWithTheThreadsNameAndAnEightMebibyteStack) {
-  std::string name;
-  std::size_t stack = 0, packed_rows = 0;
-  const pthread_t main_thread = pthread_self();
+TEST(MakeAppContext, BuildsOnAThreadWithItsNameAndAnEightMebibyteStack) {
+  platform::ThreadSettings asked;
+  std::size_t packed_rows = 0;
+  const std::thread::id main_thread = std::this_thread::get_id();
   bool on_main_thread = true;
   ContextStartupSteps steps;
+  steps.spawn = [&](const platform::ThreadSettings& settings, std::function<void()> body) {
+    asked = settings;
+    return platform::OsThread::spawn(settings, std::move(body));
+  };
   steps.build = [&](context::PageFileTable table) {
-    const auto traits = test_support::current_thread_traits();
-    name = traits.name;
-    stack = traits.stack_size;
-    on_main_thread = pthread_equal(pthread_self(), main_thread);
+    on_main_thread = std::this_thread::get_id() == main_thread;
     packed_rows = table.list_files().size();
     shell::AppContext ctx;
     ctx.config.product_name = "built by the test";
@@ -35,9 +38,8 @@ TEST(MakeAppContext, BuildsWithTheThreadsNameAndAnEightMebibyteStack) {
   };
   const auto ctx = make_app_context(steps);
   EXPECT_EQ(ctx.config.product_name, "built by the test");
-  EXPECT_EQ(name, "app context cre");  // the first 15 bytes of "app context creation"
-  EXPECT_GE(stack, 8u * 1024 * 1024);
-  EXPECT_LT(stack, 9u * 1024 * 1024);
+  EXPECT_EQ(asked.name, "app context creation");
+  EXPECT_EQ(asked.stack_size, 8u * 1024 * 1024);
   EXPECT_FALSE(on_main_thread);
   EXPECT_EQ(packed_rows, context::packed::page_files.entries.size());
 }
@@ -62,9 +64,9 @@ TEST_F(MakeAppContextDeathTest, AThreadThatCannotBeCreatedEndsWithTheSystemsErro
     built = true;
     return shell::AppContext{};
   };
-  steps.spawn = [](const ThreadSettings& settings, std::function<void()>) -> base::Result<OsThread> {
+  steps.spawn = [](const platform::ThreadSettings& settings, std::function<void()>) -> base::Result<platform::OsThread> {
     if (settings.stack_size != 8u * 1024 * 1024) return base::error("unexpected stack size");
-    return base::error(system_error_text(EAGAIN));
+    return base::error(base::os_error_text(EAGAIN));
   };
   EXPECT_EXIT(make_app_context(steps), testing::ExitedWithCode(101),
               testing::Eq("fatal: unable to create thread with 8MiB stack: "

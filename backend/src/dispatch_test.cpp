@@ -5,7 +5,6 @@
 #include "dispatch.h"
 #include "line_api_testing.h"
 #include "shell/test_responder.h"
-#include "shell/xdg_paths.h"
 #include "test_home.h"
 
 namespace {
@@ -121,7 +120,7 @@ class Dispatch : public tool::testing::TestHome, public ::testing::WithParamInte
 
 TEST_P(Dispatch, MatchesExactlyAndReadsArgumentsInOrder) {
   const auto& c = GetParam();
-  auto call = shell::testing::make_call(c.name, c.payload, {shell::xdg_path_service(), nullptr});
+  auto call = shell::testing::make_call(c.name, c.payload, {path_service(), nullptr});
   const bool handled = tool::dispatch_command(call.call, api);
   ASSERT_EQ(handled, c.expected.handled);
   if (!handled) {
@@ -145,7 +144,7 @@ TEST_F(DispatchEffects, RejectedFileCommandsWriteNothing) {
     EXPECT_FALSE(call.wait().resolved);
   }
   auto call = shell::testing::make_call("write_output_file", R"({"filename":"a.json"})",
-                                        {shell::xdg_path_service(), nullptr});
+                                        {path_service(), nullptr});
   ASSERT_TRUE(tool::dispatch_command(call.call, tool::line_api_default()));
   EXPECT_FALSE(call.wait().resolved);
   EXPECT_TRUE(is_empty_folder(work_dir()));
@@ -154,7 +153,7 @@ TEST_F(DispatchEffects, RejectedFileCommandsWriteNothing) {
 
 TEST_F(DispatchEffects, OutputFileAnswersItsPath) {
   auto call = shell::testing::make_call("write_output_file", R"({"filename":"a.json","contents":"[1]"})",
-                                        {shell::xdg_path_service(), nullptr});
+                                        {path_service(), nullptr});
   ASSERT_TRUE(tool::dispatch_command(call.call, tool::line_api_default()));
   EXPECT_EQ(call.wait(), resolved(json::write(json::Value((output_folder() / "a.json").string()))));
   EXPECT_EQ(read_file(output_folder() / "a.json"), "[1]");

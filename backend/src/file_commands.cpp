@@ -2,6 +2,7 @@
 
 #include "file_system.h"
 #include "file_url.h"
+#include "platform/files.h"
 
 namespace tool {
 
@@ -30,7 +31,7 @@ base::Result<std::string> write_output_file(const shell::AppHandle& app, const s
   if (auto made = create_folders(folder); !made) return std::move(made).take_error();
   const fs::path file = folder / filename;
   if (auto written = write_file(file, contents); !written) return std::move(written).take_error();
-  return path_to_text(file);
+  return platform::path_to_text(file);
 }
 
 base::Result<std::optional<std::string>> save_output_file_dialog(const shell::AppHandle& app,
@@ -54,7 +55,7 @@ base::Result<std::optional<std::string>> save_output_file_dialog(const shell::Ap
     path = std::move(converted).value();
   }
   if (auto written = write_file(path, contents); !written) return std::move(written).take_error();
-  return std::optional<std::string>(path_to_text(path));
+  return std::optional<std::string>(platform::path_to_text(path));
 }
 
 base::Status write_text_file(const std::string& path, const std::string& contents) {

@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <functional>
 
-#include "child_process_testing.h"
 #include "file_commands.h"
-#include "shell/xdg_paths.h"
 #include "test_home.h"
 
 namespace {
@@ -29,7 +26,7 @@ class SaveDialogDouble final : public shell::DialogService {
 
 class OutputFile : public tool::testing::TestHome {
  protected:
-  shell::AppHandle app() const { return {shell::xdg_path_service(), nullptr}; }
+  shell::AppHandle app() const { return {path_service(), nullptr}; }
   base::Result<std::string> write(const std::string& name, const std::string& contents) {
     return tool::write_output_file(app(), name, contents);
   }
@@ -83,14 +80,14 @@ TEST_F(OutputFile, FileInPlaceOfTheFolderGivesTheSystemError) {
 }
 
 TEST_F(OutputFile, HomeEndingInSlashAnswersPathsWithoutDoubleSlash) {
-  setenv("HOME", (home_.string() + "/").c_str(), 1);
+  name_home_with_trailing_slash();
   const auto named = write("a.json", "named");
   ASSERT_TRUE(named.ok()) << named.error();
   EXPECT_EQ(*named, (output_folder() / "a.json").string());
   EXPECT_EQ(read_file(*named), "named");
 
-  // Without user-dirs.dirs the output folder goes into the home folder.
-  fs::remove(home_ / ".config" / "user-dirs.dirs");
+  // Without a Documents folder of its own the output folder goes into the home folder.
+  name_no_documents_folder();
   const auto home = write("a.json", "home");
   ASSERT_TRUE(home.ok()) << home.error();
   EXPECT_EQ(*home, (home_ / "MirelvaLineTool" / "a.json").string());
@@ -98,7 +95,7 @@ TEST_F(OutputFile, HomeEndingInSlashAnswersPathsWithoutDoubleSlash) {
 }
 
 TEST_F(OutputFile, NoHomeFolderKnown) {
-  unsetenv("HOME");
+  name_no_home();
   const auto result = write("a.json", "x");
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "ドキュメントフォルダを取得できませんでした: unknown path");
@@ -131,7 +128,7 @@ class SaveDialog : public tool::testing::TestHome {
   base::Result<std::optional<std::string>> save(shell::SaveDialogAnswer answer,
                                                 const std::string& name = "richmenu-ids.json") {
     dialog_ = std::make_shared<SaveDialogDouble>(std::move(answer));
-    return tool::save_output_file_dialog({shell::xdg_path_service(), dialog_}, name, "{\"a\":\"値\"}");
+    return tool::save_output_file_dialog({path_service(), dialog_}, name, "{\"a\":\"値\"}");
   }
   std::shared_ptr<SaveDialogDouble> dialog_;
 };
@@ -189,25 +186,23 @@ TEST_F(SaveDialog, DefaultNameHoldingNulIsRefusedBeforeTheDialog) {
   EXPECT_FALSE(fs::exists(home_ / "chosen.json"));
 }
 
-// A pipe at the name each command writes to: refused at once with the
-// path, and left as it is. Opening it for writing would wait for a reader,
-// hence each call in a child process.
+// A device at the name each command writes to (a link to /dev/null): refused
+// at once with the path, and left as it is.
 using FileCommands = SaveDialog;
 
-TEST_F(FileCommands, EveryCommandRefusesAPipeAtItsName) {
+TEST_F(FileCommands, EveryCommandRefusesADeviceAtItsName) {
   const std::string refused = "書き込み先が通常のファイルではありません（パイプ・装置などには書き込めません）: ";
   const auto latest = output_folder() / "richmenu-ids-latest.json";
   fs::create_directories(output_folder());
   const struct {
     const char* command;
-    fs::path pipe;
+    fs::path link;
     std::function<std::string()> call;
     std::string answer;
   } cases[] = {
       {"write_output_file", latest,
        [] {
-         const auto written = tool::write_output_file({shell::xdg_path_service(), nullptr},
-                                                      "richmenu-ids-latest.json", "[]");
+         const auto written = tool::write_output_file({path_service(), nullptr}, "richmenu-ids-latest.json", "[]");
          return written ? *written : written.error();
        },
        refused + latest.string()},
@@ -217,17 +212,17 @@ TEST_F(FileCommands, EveryCommandRefusesAPipeAtItsName) {
          return saved ? saved->value_or("cancelled") : saved.error();
        },
        refused + (home_ / "chosen.json").string()},
-      {"write_text_file", work_dir() / "pipe.txt",
+      {"write_text_file", work_dir() / "device.txt",
        [] {
-         const auto written = tool::write_text_file("pipe.txt", "x");
+         const auto written = tool::write_text_file("device.txt", "x");
          return written ? std::string("ok") : written.error();
        },
-       refused + "pipe.txt"},
+       refused + "device.txt"},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(::mkfifo(c.pipe.c_str(), 0666), 0) << c.command;
-    EXPECT_EQ(tool::testing::in_child_process(c.call, std::chrono::seconds(5)), c.answer) << c.command;
-    EXPECT_TRUE(fs::is_fifo(c.pipe)) << c.command;
+    fs::create_symlink("/dev/null", c.link);
+    EXPECT_EQ(c.call(), c.answer) << c.command;
+    EXPECT_EQ(fs::read_symlink(c.link), "/dev/null") << c.command;
   }
 }
 

@@ -3,53 +3,49 @@
 // into it and the working folder inside it. The Documents folder is named in
 // user-dirs.dirs but not made: the code under test makes what it needs.
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <string>
+#include <memory>
+
+#include "base/testing/scratch_folder.h"
+#include "shell/command_call.h"
+#include "shell/xdg/xdg_paths.h"
 
 namespace tool::testing {
 
 namespace fs = std::filesystem;
 
-class TestHome : public ::testing::Test {
+class TestHome : public base::testing::ScratchFolder {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    home_ = fs::temp_directory_path() /
-            ("home-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-    fs::remove_all(home_);
+    ScratchFolder::SetUp();
+    home_ = folder_;
     fs::create_directories(home_ / ".config");
     std::ofstream(home_ / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
     setenv("HOME", home_.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
-    previous_dir_ = fs::current_path();
     fs::create_directories(work_dir());
     fs::current_path(work_dir());
   }
 
-  void TearDown() override {
-    fs::current_path(previous_dir_);
-    fs::remove_all(home_);
-  }
+  // The system's path service, which looks into this home.
+  static std::shared_ptr<shell::PathService> path_service() { return shell::xdg_path_service(); }
+
+  // What the system may name instead: the home folder with a trailing
+  // slash, no Documents folder of its own, no home folder at all.
+  void name_home_with_trailing_slash() const { setenv("HOME", (home_.string() + "/").c_str(), 1); }
+  void name_no_documents_folder() const { fs::remove(home_ / ".config" / "user-dirs.dirs"); }
+  static void name_no_home() { unsetenv("HOME"); }
 
   fs::path documents() const { return home_ / "Documents"; }
   fs::path output_folder() const { return documents() / "MirelvaLineTool"; }
   fs::path work_dir() const { return home_ / "work"; }
 
-  static std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
   static bool is_empty_folder(const fs::path& folder) { return fs::is_empty(folder); }
 
-  fs::path home_, previous_dir_;
+  fs::path home_;
 };
 
 }  // namespace tool::testing

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "shell/end_process.h"
+#include "base/end_process.h"
 #include "shell/gtk/automation.h"
 #include "shell/gtk/command_bridge.h"
 #include "shell/gtk/gtk_app.h"
@@ -12,7 +12,7 @@
 #include "shell/gtk/save_dialog.h"
 #include "shell/gtk/user_scripts.h"
 #include "shell/gtk/window.h"
-#include "shell/xdg_paths.h"
+#include "shell/xdg/xdg_paths.h"
 
 namespace shell {
 
@@ -143,7 +143,7 @@ void GtkApp::run_event_loop_impl() { gtk_main(); }
 
 void GtkApp::on_window_destroyed(GtkWidget*, gpointer self) {
   auto* app = static_cast<GtkApp*>(self);
-  if (--app->open_windows_ == 0) end_process(0);
+  if (--app->open_windows_ == 0) base::end_process(0);
 }
 
 base::Result<std::unique_ptr<App>> build_app_under_automation(AppBuilder builder, AppContext context,

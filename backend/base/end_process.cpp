@@ -1,10 +1,10 @@
-#include "shell/end_process.h"
+#include "base/end_process.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
-namespace shell {
+namespace base {
 
 [[noreturn]] void end_process(int exit_code) {
   std::cout.flush();
@@ -13,4 +13,4 @@ namespace shell {
   std::_Exit(exit_code);
 }
 
-}  // namespace shell
+}  // namespace base

@@ -11,30 +11,30 @@
 #include <fstream>
 #include <vector>
 
-#include "child_process_testing.h"
-#include "file_system.h"
-#include "test_home.h"
+#include "base/os_error.h"
+#include "base/testing/scratch_folder.h"
+#include "platform/files.h"
+#include "testing/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tool::testing::in_child_process;
+using platform::testing::in_child_process;
 
 TEST(PathToText, InvalidUtf8BecomesReplacementCharacters) {
-  EXPECT_EQ(tool::path_to_text("/home/u/文書/a.json"), "/home/u/文書/a.json");
-  EXPECT_EQ(tool::path_to_text("/a\xff" "b\xe6\x97"), "/a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(platform::path_to_text("/home/u/文書/a.json"), "/home/u/文書/a.json");
+  EXPECT_EQ(platform::path_to_text("/a\xff" "b\xe6\x97"), "/a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 }
 
-TEST(OsErrorText, SystemMessageAndNumber) {
-  EXPECT_EQ(tool::os_error_text(ENOENT), "No such file or directory (os error 2)");
-  EXPECT_EQ(tool::os_error_text(EACCES), "Permission denied (os error 13)");
-}
-
-class WriteFile : public tool::testing::TestHome {
+class WriteFile : public base::testing::ScratchFolder {
  protected:
+  // "ok", the refusal of a name at which no regular file stands, or the
+  // system's error.
   static std::string write(const fs::path& path, std::string_view contents) {
-    const auto written = tool::write_file(path, contents);
-    return written ? "ok" : written.error();
+    const auto failed = platform::write_file(path, contents);
+    if (!failed) return "ok";
+    if (failed->kind == platform::FileFailure::Kind::not_regular_file) return "not a regular file";
+    return base::os_error_text(failed->error_number);
   }
 
   // Every name in the folder, hidden ones included: a temporary file left
@@ -78,7 +78,7 @@ std::string mount_small_disk(const fs::path& folder) {
 }
 
 TEST_F(WriteFile, FullDiskKeepsThePreviousFileAndLeavesNothingBehind) {
-  const fs::path disk = home_ / "small";
+  const fs::path disk = folder_ / "small";
   const std::string outcome = in_child_process([&] {
     if (auto why = mount_small_disk(disk); !why.empty()) return why;
     const std::string larger_than_the_disk(100 * 1024, 'x');
@@ -93,13 +93,13 @@ TEST_F(WriteFile, FullDiskKeepsThePreviousFileAndLeavesNothingBehind) {
 }
 
 TEST_F(WriteFile, FileSizeLimitIsAnsweredAndKeepsThePreviousFile) {
-  const fs::path file = work_dir() / "ids.json";
+  const fs::path file = folder_ / "ids.json";
   const std::string outcome = in_child_process([&] {
     const rlimit limit{16 * 1024, 16 * 1024};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("cannot set the limit");
     std::string seen = write(file, "previous");
     seen += " | " + write_then_read(file, std::string(32 * 1024, 'x'));
-    return seen + " | " + names_in(work_dir());
+    return seen + " | " + names_in(folder_);
   });
   EXPECT_EQ(outcome, "ok | File too large (os error 27) previous | ids.json");
 }
@@ -108,14 +108,13 @@ TEST_F(WriteFile, NonRegularFileIsRefusedWithoutOpeningIt) {
   ASSERT_EQ(::mkfifo("pipe", 0666), 0);
   fs::create_symlink("pipe", "link-to-pipe");
   fs::create_directory("folder");
-  const std::string refused = "書き込み先が通常のファイルではありません（パイプ・装置などには書き込めません）: ";
   const struct {
     const char* path;
     std::string answer;
   } cases[] = {
-      {"pipe", refused + "pipe"},
-      {"link-to-pipe", refused + "link-to-pipe"},
-      {"/dev/null", refused + "/dev/null"},
+      {"pipe", "not a regular file"},
+      {"link-to-pipe", "not a regular file"},
+      {"/dev/null", "not a regular file"},
       {"folder", "Is a directory (os error 21)"},
   };
   for (const auto& c : cases) {
@@ -153,7 +152,7 @@ TEST_F(WriteFile, ReplacingKeepsLinksOwnerAndPermissions) {
   EXPECT_EQ(real.st_gid, 5678u);
   EXPECT_EQ(permission_bits("real.json"), 0640u);
   EXPECT_EQ(permission_bits("fresh.json"), 0644u);
-  EXPECT_EQ(names_in(work_dir()), "dangling.json fresh.json real.json sub");
+  EXPECT_EQ(names_in(folder_), "dangling.json fresh.json real.json sub");
   EXPECT_EQ(names_in("sub"), "made.json up.json");
 }
 
@@ -163,8 +162,8 @@ TEST_F(WriteFile, ReplacingKeepsLinksOwnerAndPermissions) {
 // written stays, though its folder would let a new file take its place.
 TEST_F(WriteFile, FolderWithoutRightToMakeFilesRewritesInPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting and becoming another user need root";
-  fs::permissions(home_, fs::perms(0755));
-  const fs::path disk = home_ / "small";
+  fs::permissions(folder_, fs::perms(0755));
+  const fs::path disk = folder_ / "small";
   const std::string outcome = in_child_process([&] {
     if (auto why = mount_small_disk(disk); !why.empty()) return why;
     const fs::path open = disk / "open.json", kept = disk / "free" / "kept.json";

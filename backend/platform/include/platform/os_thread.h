@@ -1,25 +1,21 @@
 #pragma once
 // An operating-system thread with a chosen name and stack size, whose body's
-// escaping exception is its fatal failure rather than the process's end.
+// escaping exception is its failure rather than the process's end. Each
+// platform folder implements it.
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include <pthread.h>
-
 #include "base/result.h"
 
-namespace tool {
+namespace platform {
 
 struct ThreadSettings {
-  std::string name;  // Linux keeps the first 15 bytes
+  std::string name;  // the system may keep only its first bytes (Linux: 15)
   std::size_t stack_size = 0;
 };
-
-// The system's text for an error number: its message and " (os error <n>)".
-std::string system_error_text(int error_number);
 
 class OsThread {
  public:
@@ -36,14 +32,12 @@ class OsThread {
   // with the thread's name); the system's error text when waiting fails.
   base::Result<bool> join();
 
-  struct Start;  // what the new thread runs; opaque
+  struct Native;  // the system's thread and what it runs; opaque
 
  private:
-  OsThread(pthread_t handle, std::unique_ptr<Start> start);
+  explicit OsThread(std::unique_ptr<Native> native);
 
-  pthread_t handle_;
-  std::unique_ptr<Start> start_;  // read by the thread until it ends
-  bool joined_ = false;
+  std::unique_ptr<Native> native_;
 };
 
-}  // namespace tool
+}  // namespace platform

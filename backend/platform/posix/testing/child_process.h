@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-namespace tool::testing {
+namespace platform::testing {
 
 // The text that `body` gives in the child, or how the child ended without
 // giving it: "killed by signal N", "exited with N", or "no answer within S s"
@@ -70,4 +70,4 @@ inline std::string in_child_process(const std::function<std::string()>& body,
   return text;
 }
 
-}  // namespace tool::testing
+}  // namespace platform::testing

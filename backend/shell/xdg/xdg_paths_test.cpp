@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "shell/xdg_paths.h"
+#include "shell/xdg/xdg_paths.h"
 
 namespace {
 

@@ -1,25 +1,26 @@
-#include "os_thread.h"
+#include "platform/os_thread.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
-#include "thread_probe_testing.h"
+#include "testing/thread_probe.h"
 
-namespace tool {
+namespace platform {
 namespace {
 
 TEST(OsThread, RunsTheBodyWithItsNameAndStack) {
   std::string name;
   std::size_t stack = 0;
   bool other_thread = false;
-  const pthread_t caller = pthread_self();
+  const std::thread::id caller = std::this_thread::get_id();
   auto thread = OsThread::spawn({"a thread name longer than fifteen", 3 * 1024 * 1024}, [&] {
-    const auto traits = test_support::current_thread_traits();
+    const auto traits = testing::current_thread_traits();
     name = traits.name;
     stack = traits.stack_size;
-    other_thread = !pthread_equal(pthread_self(), caller);
+    other_thread = std::this_thread::get_id() != caller;
   });
   ASSERT_TRUE(thread) << thread.error();
   const auto ended = thread->join();
@@ -32,11 +33,11 @@ TEST(OsThread, RunsTheBodyWithItsNameAndStack) {
 }
 
 TEST(OsThread, AnEscapingExceptionIsTheThreadsFailure) {
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   auto thread = OsThread::spawn({"worker", 1024 * 1024}, [] { throw std::runtime_error("boom"); });
   ASSERT_TRUE(thread);
   const auto ended = thread->join();
-  const std::string report = testing::internal::GetCapturedStderr();
+  const std::string report = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(ended);
   EXPECT_FALSE(*ended);
   EXPECT_EQ(report, "thread 'worker' failed: boom\n");
@@ -46,13 +47,9 @@ TEST(OsThread, AStackBeyondTheAddressSpaceGivesTheSystemsError) {
   bool ran = false;
   auto thread = OsThread::spawn({"huge", std::size_t{1} << 50}, [&] { ran = true; });
   ASSERT_FALSE(thread);
-  EXPECT_THAT(thread.error(), testing::MatchesRegex(".+ \\(os error [0-9]+\\)"));
+  EXPECT_THAT(thread.error(), ::testing::MatchesRegex(".+ \\(os error [0-9]+\\)"));
   EXPECT_FALSE(ran);
 }
 
-TEST(SystemErrorText, GivesMessageAndNumber) {
-  EXPECT_EQ(system_error_text(EAGAIN), "Resource temporarily unavailable (os error 11)");
-}
-
 }  // namespace
-}  // namespace tool
+}  // namespace platform

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace tool::test_support {
+namespace platform::testing {
 
 struct ThreadTraits {
   std::string name;
@@ -25,4 +25,4 @@ inline ThreadTraits current_thread_traits() {
   return traits;
 }
 
-}  // namespace tool::test_support
+}  // namespace platform::testing

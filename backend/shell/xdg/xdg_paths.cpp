@@ -1,4 +1,4 @@
-#include "shell/xdg_paths.h"
+#include "shell/xdg/xdg_paths.h"
 
 #include <cstdlib>
 #include <fstream>
