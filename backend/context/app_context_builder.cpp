@@ -5,7 +5,6 @@
 #include <string>
 
 #include "context/packed_data.h"
-#include "context/semver.h"
 #include "global_api_scripts.h"
 
 namespace context {
@@ -16,7 +15,7 @@ shell::AppContext build_app_context(PageFileTable page_files) {
   ctx.page_files = std::make_unique<PageFileTable>(std::move(page_files));
 
   ctx.product_info.app_name = ctx.config.product_name;
-  auto version = semver_parse(std::string(ctx.config.version));
+  auto version = base::semver_parse(std::string(ctx.config.version));
   if (!version) throw std::logic_error("the packed version is no semantic version: " + ctx.config.version);
   ctx.product_info.app_version = std::move(*version);
   ctx.product_info.package_name = std::string(packed::package_name);

@@ -2,7 +2,7 @@
 #include <charconv>
 
 #include "json/json.h"
-#include "json/reader.h"
+#include "reader.h"
 
 namespace json {
 

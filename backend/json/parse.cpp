@@ -1,5 +1,5 @@
 #include "json/json.h"
-#include "json/reader.h"
+#include "reader.h"
 
 namespace json {
 

@@ -1,4 +1,4 @@
-#include "json/reader.h"
+#include "reader.h"
 
 #include <charconv>
 #include <cstdint>

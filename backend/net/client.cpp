@@ -1,9 +1,9 @@
-#include "net.h"
+#include "net/net.h"
 
 #include <algorithm>
 
-#include "transfer.h"
 #include "base/text.h"
+#include "transfer.h"
 
 namespace net {
 

@@ -1,10 +1,5 @@
 #include "net/net.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -14,10 +9,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "connect_proxy.h"
-#include "loopback_acceptor.h"
-#include "stalled_lookup.h"
-#include "tls_server.h"
+#include "net/testing/connect_proxy.h"
+#include "net/testing/dead_port.h"
+#include "net/testing/loopback_acceptor.h"
+#include "net/testing/tls_server.h"
+#include "net/testing/stalled_lookup.h"
 
 namespace {
 
@@ -28,27 +24,6 @@ using tls_test::Reply;
 
 // libcurl keeps its connect limit on a clock of its own, in whole milliseconds.
 constexpr auto libcurl_clock_slack = 20ms;
-
-// A loopback port with nobody listening: connections to it are refused.
-class DeadPort {
- public:
-  DeadPort() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-  }
-  ~DeadPort() { close(fd_); }
-  std::uint16_t port() const { return port_; }
-
- private:
-  int fd_;
-  std::uint16_t port_;
-};
 
 // 1 MiB that no mistake in the transfer would leave unchanged.
 std::vector<std::uint8_t> random_mebibyte(unsigned seed) {
@@ -251,7 +226,7 @@ TEST_F(NetClient, ServerOutsideTheRootListIsRefused) {
 }
 
 TEST_F(NetClient, RefusedConnectionNamesTheUrl) {
-  const DeadPort dead;
+  const tls_test::DeadPort dead;
   const net::Settings nowhere{server.roots(), {{"api.line.me", 443, "127.0.0.1", dead.port()}}};
   auto response = send(net::net_client_new(nowhere), Method::get, "/v2/bot/richmenu/list?x=1");
   ASSERT_FALSE(response.ok());
@@ -372,7 +347,7 @@ class NetProxy : public NetClient {
 };
 
 TEST_F(NetProxy, OnlyTheHttpsAndAllProxyVariablesCount) {
-  const DeadPort dead;
+  const tls_test::DeadPort dead;
   const std::string proxy = "http://127.0.0.1:" + std::to_string(dead.port());
   struct Case {
     std::map<std::string, std::string> variables;

@@ -1,6 +1,8 @@
 # embed_files(<target> <namespace> <header-name> <name>=<file>...)
 # Generates <header-name>.h / .cpp in the target's build folder, holding each
 # file as `extern const std::string_view name;`, and adds them to <target>.
+# Only the target's own sources see the header: one that offers an embedded
+# file to others declares it in a public header of its own.
 # Re-generated whenever one of the files changes.
 function(embed_files target namespace header_name)
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/embedded)
@@ -21,5 +23,5 @@ function(embed_files target namespace header_name)
     COMMENT "Embedding ${header_name}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out_cpp} ${out_h})
-  target_include_directories(${target} PUBLIC ${out_dir})
+  target_include_directories(${target} PRIVATE ${out_dir})
 endfunction()

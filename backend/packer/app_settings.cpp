@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "context/semver.h"
+#include "base/semver.h"
 #include "cpp_literal.h"
 #include "json_source.h"
 
@@ -60,7 +60,7 @@ SettingsPaths write_settings(std::ostream& out, const nlohmann::json& app) {
                  {"product_name", "version", "identifier", "package_name", "windows", "security",
                   "with_global_api", "page_dir", "icon_files"});
   const std::string version = text_member(app, where, "version");
-  if (!context::semver_parse(version)) throw InputError(where + ".version: not a semantic version: " + version);
+  if (!base::semver_parse(version)) throw InputError(where + ".version: not a semantic version: " + version);
 
   out << "shell::AppSettings settings() {\n  shell::AppSettings s;\n"
       << "  s.product_name = " << cpp_string(text_member(app, where, "product_name")) << ";\n"

@@ -1,4 +1,4 @@
-#include "shell/byte_arrays.h"
+#include "byte_arrays.h"
 
 #include <array>
 #include <charconv>

@@ -6,7 +6,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "shell/test_responder.h"
+#include "shell/testing/test_responder.h"
 
 namespace shell {
 namespace {

@@ -1,6 +1,6 @@
 #include <variant>
 
-#include "shell/byte_arrays.h"
+#include "byte_arrays.h"
 #include "shell/command_call.h"
 
 namespace shell {

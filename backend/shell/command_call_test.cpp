@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shell/command_call.h"
-#include "shell/test_responder.h"
+#include "shell/testing/test_responder.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The entry and the run: kept apart from app_startup.cpp, since only the
 // executable links the shell's window layer they call.
 #include "app_startup.h"
-#include "context_startup.h"
+#include "tool/context_startup.h"
 
 namespace tool {
 

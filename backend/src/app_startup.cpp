@@ -1,7 +1,7 @@
 #include "app_startup.h"
 
-#include "dispatch.h"
 #include "fatal.h"
+#include "tool/dispatch.h"
 
 namespace tool {
 

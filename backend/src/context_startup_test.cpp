@@ -1,4 +1,4 @@
-#include "context_startup.h"
+#include "tool/context_startup.h"
 
 #include <gtest/gtest.h>
 

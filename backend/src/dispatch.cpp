@@ -1,4 +1,4 @@
-#include "dispatch.h"
+#include "tool/dispatch.h"
 
 #include <array>
 #include <string_view>

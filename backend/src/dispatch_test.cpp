@@ -2,10 +2,10 @@
 
 #include <ostream>
 
-#include "dispatch.h"
-#include "line_api_testing.h"
-#include "shell/test_responder.h"
-#include "test_home.h"
+#include "shell/testing/test_responder.h"
+#include "tool/dispatch.h"
+#include "tool/testing/line_api.h"
+#include "tool/testing/test_home.h"
 
 namespace {
 

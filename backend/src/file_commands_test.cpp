@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "file_commands.h"
-#include "test_home.h"
+#include "tool/testing/test_home.h"
 
 namespace {
 

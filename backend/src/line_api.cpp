@@ -1,5 +1,4 @@
-#include "line_api.h"
-
+#include "tool/line_api.h"
 
 namespace tool {
 

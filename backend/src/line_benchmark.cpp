@@ -17,12 +17,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include "builtin_roots.h"
 #include "json/json.h"
-#include "line_api.h"
-#include "line_api_testing.h"
-#include "line_commands.h"
-#include "tls_server.h"
+#include "net/testing/tls_server.h"
+#include "tool/line_api.h"
+#include "tool/line_commands.h"
+#include "tool/testing/line_api.h"
 
 namespace {
 

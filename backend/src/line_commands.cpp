@@ -1,13 +1,13 @@
 // The four LINE Messaging API commands and the connectivity probe. The token
 // goes into the Authorization header of its one request and nowhere else.
-#include "line_commands.h"
+#include "tool/line_commands.h"
 
 #include <chrono>
 #include <utility>
 
-#include "line_api.h"
 #include "net/net.h"
 #include "path_segment.h"
+#include "tool/line_api.h"
 
 namespace tool {
 

@@ -1,4 +1,4 @@
-#include "line_commands.h"
+#include "tool/line_commands.h"
 
 #include <chrono>
 #include <functional>
@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "line_api.h"
-#include "line_api_testing.h"
-#include "stalled_lookup.h"
-#include "tls_server.h"
+#include "net/testing/stalled_lookup.h"
+#include "net/testing/tls_server.h"
+#include "tool/line_api.h"
+#include "tool/testing/line_api.h"
 
 namespace {
 

@@ -22,13 +22,13 @@
 #include <string_view>
 #include <thread>
 
-#include "context_startup.h"
-#include "dispatch.h"
-#include "line_api_testing.h"
+#include "net/testing/tls_server.h"
 #include "shell/gtk/automation.h"
 #include "shell/gtk/testing/save_dialog_answers.h"
 #include "shell/shell.h"
-#include "tls_server.h"
+#include "tool/context_startup.h"
+#include "tool/dispatch.h"
+#include "tool/testing/line_api.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "net/socket_queue.h"
+#include "socket_queue.h"
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>

@@ -1,4 +1,4 @@
-#include "connect_proxy.h"
+#include "net/testing/connect_proxy.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "loopback_acceptor.h"
+#include "net/testing/loopback_acceptor.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "tls_server.h"
+#include "net/testing/tls_server.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,16 +3,16 @@
 #include <filesystem>
 
 #include "base/end_process.h"
+#include "command_bridge.h"
+#include "gtk_app.h"
+#include "main_thread.h"
+#include "page_confinement.h"
+#include "page_scheme.h"
+#include "save_dialog.h"
 #include "shell/gtk/automation.h"
-#include "shell/gtk/command_bridge.h"
-#include "shell/gtk/gtk_app.h"
-#include "shell/gtk/main_thread.h"
-#include "shell/gtk/page_confinement.h"
-#include "shell/gtk/page_scheme.h"
-#include "shell/gtk/save_dialog.h"
-#include "shell/gtk/user_scripts.h"
-#include "shell/gtk/window.h"
 #include "shell/xdg/xdg_paths.h"
+#include "user_scripts.h"
+#include "window.h"
 
 namespace shell {
 

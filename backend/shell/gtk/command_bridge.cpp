@@ -1,13 +1,13 @@
-#include "shell/gtk/command_bridge.h"
+#include "command_bridge.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bridge_scripts.h"
-#include "shell/gtk/page_responder.h"
-#include "shell/gtk/reply_channel.h"
-#include "shell/gtk/user_scripts.h"
+#include "page_responder.h"
+#include "reply_channel.h"
+#include "user_scripts.h"
 
 namespace shell::gtk {
 

@@ -1,6 +1,6 @@
-#include "shell/gtk/page_confinement.h"
+#include "page_confinement.h"
 
-#include "shell/gtk/page_scheme.h"
+#include "page_scheme.h"
 
 namespace shell::gtk {
 

@@ -1,4 +1,4 @@
-#include "shell/gtk/page_responder.h"
+#include "page_responder.h"
 
 #include <glib.h>
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <memory>
 
+#include "reply_channel.h"
 #include "shell/command_call.h"
-#include "shell/gtk/reply_channel.h"
 
 namespace shell::gtk {
 

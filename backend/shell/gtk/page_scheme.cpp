@@ -1,4 +1,4 @@
-#include "shell/gtk/page_scheme.h"
+#include "page_scheme.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "shell/gtk/reply_channel.h"
+#include "reply_channel.h"
 
 #include <string>
 

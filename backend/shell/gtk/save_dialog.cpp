@@ -1,10 +1,10 @@
-#include "shell/gtk/save_dialog.h"
+#include "save_dialog.h"
 
 #include <future>
 
 #include <gtk/gtk.h>
 
-#include "shell/gtk/main_thread.h"
+#include "main_thread.h"
 
 namespace shell::gtk {
 

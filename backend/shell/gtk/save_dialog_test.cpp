@@ -1,4 +1,4 @@
-#include "shell/gtk/save_dialog.h"
+#include "save_dialog.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

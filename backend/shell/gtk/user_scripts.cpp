@@ -1,4 +1,4 @@
-#include "shell/gtk/user_scripts.h"
+#include "user_scripts.h"
 
 #include <string>
 

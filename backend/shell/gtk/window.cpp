@@ -1,4 +1,4 @@
-#include "shell/gtk/window.h"
+#include "window.h"
 
 namespace shell::gtk {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "line_commands.h"
 #include "net/net.h"
+#include "tool/line_commands.h"
 
 namespace tool {
 

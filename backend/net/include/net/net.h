@@ -36,6 +36,9 @@ class RootStore;
 std::shared_ptr<const RootStore> net_root_store(std::string_view pem);
 // The root list built into the program, parsed on first use.
 std::shared_ptr<const RootStore> net_builtin_root_store();
+// That list as PEM text: Debian's public root certificate authorities,
+// embedded when the program is built.
+extern const std::string_view builtin_roots;
 
 struct Settings {
   // Nothing else is trusted, neither by the server's TLS nor by a proxy's.

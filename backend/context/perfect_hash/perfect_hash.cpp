@@ -1,6 +1,6 @@
 #include "context/perfect_hash.h"
 
-#include "context/siphash.h"
+#include "siphash.h"
 
 namespace context {
 

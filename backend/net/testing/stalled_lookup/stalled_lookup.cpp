@@ -1,4 +1,4 @@
-#include "stalled_lookup.h"
+#include "net/testing/stalled_lookup.h"
 
 #include <dlfcn.h>
 #include <netdb.h>

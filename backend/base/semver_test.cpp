@@ -1,8 +1,8 @@
-#include "context/semver.h"
+#include "base/semver.h"
 
 #include <gtest/gtest.h>
 
-namespace context {
+namespace base {
 namespace {
 
 TEST(SemverParse, ReadsWholeVersions) {
@@ -37,4 +37,4 @@ TEST(SemverParse, RefusesAnythingElse) {
 }
 
 }  // namespace
-}  // namespace context
+}  // namespace base

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/semver.h"
 #include "shell/access_rules.h"
 
 namespace shell {
@@ -50,14 +51,9 @@ struct AppSettings {
   std::vector<std::string> icon_files;
 };
 
-struct SemanticVersion {
-  std::uint64_t major = 0, minor = 0, patch = 0;
-  std::vector<std::string> pre_release, build_metadata;
-};
-
 struct ProductInfo {
   std::string app_name;
-  SemanticVersion app_version;
+  base::SemanticVersion app_version;
   std::string authors;
   std::string description;
   std::string package_name;

@@ -1,4 +1,4 @@
-#include "context/siphash.h"
+#include "siphash.h"
 
 #include <bit>
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "line_commands.h"
 #include "shell/command_call.h"
+#include "tool/line_commands.h"
 
 namespace tool {
 

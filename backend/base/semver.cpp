@@ -1,10 +1,10 @@
-#include "context/semver.h"
+#include "base/semver.h"
 
 #include <charconv>
 #include <string>
 #include <vector>
 
-namespace context {
+namespace base {
 namespace {
 
 bool is_digits(std::string_view s) {
@@ -49,8 +49,8 @@ std::optional<std::vector<std::string>> identifiers(std::string_view s, bool num
 
 }  // namespace
 
-std::optional<shell::SemanticVersion> semver_parse(std::string_view text) {
-  shell::SemanticVersion v;
+std::optional<SemanticVersion> semver_parse(std::string_view text) {
+  SemanticVersion v;
   if (const auto plus = text.find('+'); plus != std::string_view::npos) {
     auto build = identifiers(text.substr(plus + 1), false);
     if (!build) return std::nullopt;
@@ -73,4 +73,4 @@ std::optional<shell::SemanticVersion> semver_parse(std::string_view text) {
   return v;
 }
 
-}  // namespace context
+}  // namespace base

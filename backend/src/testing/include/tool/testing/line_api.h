@@ -1,8 +1,8 @@
 #pragma once
 // The LINE hosts routed to a loopback test server that trusts only its CA.
 
-#include "line_api.h"
-#include "tls_server.h"
+#include "net/testing/tls_server.h"
+#include "tool/line_api.h"
 
 namespace tool {
 

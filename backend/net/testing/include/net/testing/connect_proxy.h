@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "loopback_acceptor.h"
+#include "net/testing/loopback_acceptor.h"
 
 namespace tls_test {
 

@@ -16,8 +16,8 @@
 
 #include <openssl/ssl.h>
 
-#include "loopback_acceptor.h"
 #include "net/net.h"
+#include "net/testing/loopback_acceptor.h"
 
 namespace tls_test {
 
