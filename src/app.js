@@ -140,7 +140,8 @@ async function appCreateRichMenu(token, body) {
 }
 
 async function appUploadRichMenuImage(token, richMenuId, file, contentType) {
-  // the bridge carries JSON, so the bytes travel as a plain array of numbers
+  // the command takes the bytes as an array of numbers; the bridge sends so
+  // large an array apart from the JSON text, as a string of one character per byte
   const imageBytes = Array.from(new Uint8Array(await file.arrayBuffer()));
   await commandBridge("upload_rich_menu_image", {
     token,

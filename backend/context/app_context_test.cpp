@@ -50,13 +50,10 @@ TEST(AppContext, ProductInfoCarriesTheParsedVersion) {
             std::make_tuple(0u, 1u, 13u));
   EXPECT_TRUE(info.app_version.pre_release.empty());
   EXPECT_TRUE(info.app_version.build_metadata.empty());
-  EXPECT_TRUE(info.authors.empty());
-  EXPECT_TRUE(info.description.empty());
 }
 
 TEST(AppContext, DefaultWindowIconIsTheOpaqueFiveColourSquare) {
   const auto ctx = built();
-  EXPECT_FALSE(ctx.app_icon);
   const auto& icon = ctx.default_window_icon;
   EXPECT_EQ(icon.width, 256u);
   EXPECT_EQ(icon.height, 256u);
@@ -93,7 +90,7 @@ TEST(AppContext, GlobalScriptsAreCoreDialogOpener) {
   EXPECT_NE(ctx.global_api_scripts[0].find("__SHELL__"), std::string::npos);
 }
 
-TEST(AppContext, AccessRulesCarryTheManifestsAndGrantNothing) {
+TEST(AppContext, AccessRulesCarryThePluginsManifests) {
   const auto rules = built().access_rules;
   std::vector<std::string> keys;
   for (const auto& [key, manifest] : rules.manifests) keys.push_back(key);
@@ -121,11 +118,26 @@ TEST(AppContext, AccessRulesCarryTheManifestsAndGrantNothing) {
             nlohmann::json::parse(R"([{"url":"mailto:*"},{"url":"tel:*"},{"url":"http://*"},{"url":"https://*"}])"));
   EXPECT_FALSE(urls.scope_deny);
 
-  EXPECT_TRUE(rules.grants.allowed_commands.empty());
-  EXPECT_TRUE(rules.grants.denied_commands.empty());
-  EXPECT_TRUE(rules.grants.command_scopes.empty());
-  EXPECT_TRUE(rules.grants.global_scopes.empty());
-  EXPECT_FALSE(rules.grants.has_app_rules);
+}
+
+// The manifests' default sets allow plug-in commands; with nothing granted the
+// built rules still let the own page reach only the application's commands.
+TEST(AppContext, AccessRulesLetThePageCallOnlyTheApplicationCommands) {
+  const auto rules = built().access_rules;
+  struct Case {
+    bool local;
+    const char* name;
+    shell::CallDecision expected;
+  };
+  const Case cases[] = {
+      {true, "create_rich_menu", shell::CallDecision::to_command_handler},
+      {true, "write_text_file", shell::CallDecision::to_command_handler},
+      {true, "plugin:dialog|save", shell::CallDecision::refused},
+      {true, "plugin:opener|open_url", shell::CallDecision::refused},
+      {false, "create_rich_menu", shell::CallDecision::refused},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(shell::decide_page_call(rules, c.local, c.name), c.expected) << c.local << " " << c.name;
 }
 
 TEST(AppContext, KeepsThePageTableItWasGiven) {

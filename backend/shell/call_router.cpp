@@ -1,6 +1,6 @@
 #include "shell/call_router.h"
 
-#include <exception>
+#include "command_guard.h"
 
 namespace shell {
 
@@ -28,16 +28,10 @@ void CallRouter::dispatch(PageCall call) {
   }
   CommandCall command(call.name, std::move(call.args), std::move(call.responder), app_,
                       std::move(call.byte_strings));
-  // An exception must not cross the webview's C frames; it ends as the
-  // call's rejection.
-  try {
+  run_guarded(command, [&] {
     const bool handled = handler_ && handler_(command);
     if (!handled && !command.answered()) shell_reject(command, "Command " + call.name + " not found");
-  } catch (const std::exception& error) {
-    if (!command.answered()) shell_reject(command, "command " + call.name + " failed: " + error.what());
-  } catch (...) {
-    if (!command.answered()) shell_reject(command, "command " + call.name + " failed");
-  }
+  });
 }
 
 void CallRouter::hold_calls() { ++holds_; }

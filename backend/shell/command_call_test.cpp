@@ -126,7 +126,8 @@ TEST(ShellSpawnCommand, RunsOnWorkerAndAnswersWithTheResult) {
        },
        rejected("invalid args `absent` for command `spawned`: command spawned missing required key absent")},
       {[](shell::CommandCall&) -> base::Result<json::Value> { throw std::runtime_error("thrown"); },
-       rejected("thrown")},
+       rejected("command spawned failed: thrown")},
+      {[](shell::CommandCall&) -> base::Result<json::Value> { throw 7; }, rejected("command spawned failed")},
   };
   for (auto& c : cases) {
     auto call = make_call("spawned", R"({"k":"v"})");

@@ -1,10 +1,10 @@
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
 
+#include "command_guard.h"
 #include "shell/command_call.h"
 
 namespace shell {
@@ -12,7 +12,7 @@ namespace shell {
 namespace {
 
 // The shell's worker threads for asynchronous commands. A task may wait for
-// ever (an HTTPS request has no time limit), so a task never waits for
+// minutes (an HTTPS request to a slow server), so a task never waits for
 // another: when no thread is idle, the pool starts one more, and threads stay
 // for later tasks. The pool is never torn down: the process ends from inside
 // the event loop while tasks may still be waiting on the network.
@@ -60,17 +60,14 @@ class WorkerPool {
 };
 
 void run_task(CommandCall& call, const AsyncCommand& command) {
-  try {
+  run_guarded(call, [&] {
     auto result = command(call);
     if (result) {
       shell_respond(call, *result);
     } else {
       shell_reject(call, result.error());
     }
-  } catch (const std::exception& e) {
-    // Nothing a call holds may end the process; the call fails instead.
-    shell_reject(call, e.what());
-  }
+  });
 }
 
 }  // namespace

@@ -50,11 +50,12 @@ base::Result<std::unique_ptr<App>> build_app(AppBuilder builder, AppContext cont
 }  // namespace
 
 GtkApp::GtkApp(AppBuilder builder, AppContext context, std::optional<std::string> automation_name)
-    : context_(std::move(context)),
-      plugins_(std::move(builder.plugins)),
-      router_(std::string(page_origin), context_.access_rules, std::move(builder.command_handler), app_handle(),
-              run_when_idle),
-      automation_name_(std::move(automation_name)) {}
+    : context_(std::move(context)), plugins_(std::move(builder.plugins)), automation_name_(std::move(automation_name)) {
+  // Built here, not in the member list, so that every member it reads is set
+  // whatever the order of their declarations.
+  router_.emplace(std::string(page_origin), context_.access_rules, std::move(builder.command_handler), app_handle(),
+                  run_when_idle);
+}
 
 AppHandle GtkApp::app_handle() {
   AppHandle handle{xdg_path_service(), nullptr};
@@ -62,7 +63,7 @@ AppHandle GtkApp::app_handle() {
   // calls only once a dialog opens, when the router has long been built.
   if (has_plugin(plugins_, "dialog"))
     handle.dialog = std::make_shared<GtkSaveDialogService>(
-        [this](bool open) { open ? router_.hold_calls() : router_.release_calls(); });
+        [this](bool open) { open ? router_->hold_calls() : router_->release_calls(); });
   return handle;
 }
 
@@ -84,7 +85,7 @@ base::Result<WebKitWebContext*> GtkApp::make_web_context() {
 
 WebKitUserContentManager* GtkApp::make_content_manager() {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  attach_command_bridge(manager, router_);
+  attach_command_bridge(manager, *router_);
   if (context_.config.with_global_api)
     for (const auto& script : context_.global_api_scripts) add_user_script(manager, script);
   for (const auto& plugin : plugins_)

@@ -25,7 +25,8 @@ class GtkApp final : public App {
   base::Status set_up_impl() override;
   void run_event_loop_impl() override;
 
-  // What the application's commands are given; uses `plugins_`.
+  // What the application's commands are given: the dialog service when the
+  // dialog plug-in was added.
   AppHandle app_handle();
   base::Result<WebKitWebContext*> make_web_context();
   WebKitUserContentManager* make_content_manager();
@@ -37,7 +38,7 @@ class GtkApp final : public App {
 
   AppContext context_;
   std::vector<Plugin> plugins_;
-  CallRouter router_;
+  std::optional<CallRouter> router_;  // set in the constructor's body
   std::optional<std::string> automation_name_;
   std::vector<WebKitWebView*> views_;
   int open_windows_ = 0;
