@@ -183,7 +183,8 @@ int replace_whole(const Target& target, std::string_view contents) {
     });
     if (failure != 0) return failure;
   }
-  // Open, and so locked, until its temporary name is gone again.
+  // Open, and so locked, until its temporary name is gone again; fsync, not
+  // close, answers for its bytes.
   FileDescriptor file(fd);
   int failure = fill(fd, target, contents);
   if (failure == 0 && unnamed) {
@@ -205,9 +206,10 @@ int replace_whole(const Target& target, std::string_view contents) {
 }
 
 // Rewrites an existing file in its own place, for a folder in which no new
-// file can take its place. The space and the file-size limit are made sure
-// of before the first byte changes, so that a full disk or the limit leaves
-// the file as it was.
+// file can take its place or a name that no rename may replace. The space
+// and the file-size limit are made sure of before the first byte changes, so
+// that a full disk or the limit leaves the file as it was; a file that would
+// grow where no space can be reserved is not touched.
 std::optional<FileFailure> rewrite_in_place(const fs::path& path, std::string_view contents) {
   // Not blocking: a pipe put there meanwhile is refused below.
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
