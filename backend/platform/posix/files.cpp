@@ -1,16 +1,18 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <random>
 #include <system_error>
 
 #include "base/text.h"
+#include "system_file_calls.h"
+#include "temporary_files.h"
 
 namespace platform {
 
@@ -127,42 +129,72 @@ int write_all(int fd, std::string_view contents) {
   return 0;
 }
 
-// Writes `contents` into a new hidden file beside the target, flushes it and
-// renames it over the target: the target holds either its old or all of its
-// new bytes. The new file takes an existing target's owner and permission
-// bits. On failure no new file remains; the answer is the error number.
-int replace_whole(const Target& target, std::string_view contents) {
-  const fs::path parent = target.path.parent_path();
-  const fs::path folder = parent.empty() ? fs::path(".") : parent;
-  std::random_device random;
-  fs::path temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    if (attempt == 100) return EEXIST;
-    temporary = folder / ("." + std::to_string(random()) + ".tmp");
-    // The rights a new file gets from open: 0666 less the umask.
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return errno;
-  }
-  FileDescriptor file(fd);
-  int failure = 0;
+// Locks the new file open at `fd` against the removal of abandoned
+// temporaries, gives it an existing target's owner and permission bits, then
+// all of `contents`, flushed: 0, or the error number.
+int fill(int fd, const Target& target, std::string_view contents) {
+  // Where the file system has no locks, its temporaries are never taken for abandoned either.
+  ::flock(fd, LOCK_EX);
   if (target.info) {
     const struct stat& old = *target.info;
     struct stat made;
-    if (::fstat(fd, &made) != 0) {
-      failure = errno;
-    } else if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      failure = errno;
-    } else if (::fchmod(fd, old.st_mode & 0777) != 0) {
-      failure = errno;
+    if (::fstat(fd, &made) != 0) return errno;
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      return errno;
     }
+    if (::fchmod(fd, old.st_mode & 0777) != 0) return errno;
   }
-  if (failure == 0) failure = write_all(fd, contents);
-  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-  if (const int closed = file.close(); failure == 0) failure = closed;
+  if (const int failure = write_all(fd, contents); failure != 0) return failure;
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Tries fresh temporary names beside the target with `take` (0, EEXIST when
+// the name is taken, or another error number) until one is taken; the
+// answer is the last one of `take`.
+template <typename Take>
+int take_fresh_name(const Target& target, fs::path& temporary, const Take& take) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = temporary_beside(target.path);
+    if (const int failure = take(temporary); failure != EEXIST) return failure;
+  }
+  return EEXIST;
+}
+
+// Writes `contents` into a new file beside the target, flushes it and
+// renames it over the target: the target holds either its old or all of its
+// new bytes. The new file takes an existing target's owner and permission
+// bits. Where the system allows, it has no name until all of it is written,
+// so that a write that dies leaves nothing; else it has a hidden name from
+// the start, which the next write of the target removes should this one die.
+// On failure no new file remains; the answer is the error number.
+int replace_whole(const Target& target, std::string_view contents) {
+  remove_abandoned_temporaries(target.path);
+  const fs::path parent = target.path.parent_path();
+  const fs::path folder = parent.empty() ? fs::path(".") : parent;
+  fs::path temporary;
+  // The rights a new file gets from open: 0666 less the umask.
+  int fd = system::open_unnamed_file(folder, 0666);
+  const bool unnamed = fd >= 0;
+  if (!unnamed) {
+    if (errno != EOPNOTSUPP && errno != EISDIR) return errno;
+    const int failure = take_fresh_name(target, temporary, [&](const fs::path& name) {
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      return fd >= 0 ? 0 : errno;
+    });
+    if (failure != 0) return failure;
+  }
+  // Open, and so locked, until its temporary name is gone again; fsync, not
+  // close, answers for its bytes.
+  FileDescriptor file(fd);
+  int failure = fill(fd, target, contents);
+  if (failure == 0 && unnamed) {
+    failure = take_fresh_name(target, temporary,
+                              [&](const fs::path& name) { return system::name_unnamed_file(fd, name); });
+    if (failure != 0) temporary.clear();
+  }
   if (failure == 0 && ::rename(temporary.c_str(), target.path.c_str()) != 0) failure = errno;
   if (failure != 0) {
-    ::unlink(temporary.c_str());
+    if (!temporary.empty()) ::unlink(temporary.c_str());
     return failure;
   }
   // Makes the rename itself last; the file is in place whatever this answers.
@@ -174,9 +206,10 @@ int replace_whole(const Target& target, std::string_view contents) {
 }
 
 // Rewrites an existing file in its own place, for a folder in which no new
-// file can take its place. The space and the file-size limit are made sure
-// of before the first byte changes, so that a full disk or the limit leaves
-// the file as it was.
+// file can take its place or a name that no rename may replace. The space
+// and the file-size limit are made sure of before the first byte changes, so
+// that a full disk or the limit leaves the file as it was; a file that would
+// grow where no space can be reserved is not touched.
 std::optional<FileFailure> rewrite_in_place(const fs::path& path, std::string_view contents) {
   // Not blocking: a pipe put there meanwhile is refused below.
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
@@ -192,7 +225,8 @@ std::optional<FileFailure> rewrite_in_place(const fs::path& path, std::string_vi
         contents.size() > limit.rlim_cur) {
       return system_error(EFBIG);
     }
-    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP) return system_error(errno);
+    // A file system that cannot reserve the space could run full halfway.
+    if (const int failure = system::reserve_space(fd, size); failure != 0) return system_error(failure);
   }
   if (const int failure = write_all(fd, contents); failure != 0) return system_error(failure);
   if (::ftruncate(fd, size) != 0) return system_error(errno);
@@ -216,8 +250,12 @@ std::optional<FileFailure> write_file(const fs::path& path, std::string_view con
   }
   const int failure = replace_whole(target, contents);
   if (failure == 0) return std::nullopt;
-  // No right to make a file in the folder, or to give it the old owner.
-  if (target.info && (failure == EACCES || failure == EPERM)) return rewrite_in_place(target.path, contents);
+  // No right to make a file in the folder or to give it the old owner, or a
+  // name that no rename may replace: a file mounted there, or one that
+  // belongs to another file system.
+  if (target.info && (failure == EACCES || failure == EPERM || failure == EBUSY || failure == EXDEV)) {
+    return rewrite_in_place(target.path, contents);
+  }
   return system_error(failure);
 }
 

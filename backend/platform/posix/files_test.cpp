@@ -1,14 +1,25 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sched.h>
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <vector>
 
 #include "base/os_error.h"
@@ -63,18 +74,46 @@ class WriteFile : public base::testing::ScratchFolder {
   }
 };
 
-// Only in a child process: a small disk of its own at `folder`, in a private
-// mount namespace. Gives why not, or nothing when mounted.
-std::string mount_small_disk(const fs::path& folder) {
-  fs::create_directories(folder);
+// Only in a child process: mounts made from here on are its own. Gives why
+// not, or nothing.
+std::string enter_private_mounts() {
   if (::unshare(CLONE_NEWNS) != 0) return std::string("cannot mount: unshare: ") + std::strerror(errno);
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     return std::string("cannot mount: private mounts: ") + std::strerror(errno);
   }
+  return "";
+}
+
+// Only in a child process: a small disk of its own at `folder`, in a private
+// mount namespace. Gives why not, or nothing when mounted.
+std::string mount_small_disk(const fs::path& folder) {
+  fs::create_directories(folder);
+  if (auto why = enter_private_mounts(); !why.empty()) return why;
   if (::mount("small", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
     return std::string("cannot mount: tmpfs: ") + std::strerror(errno);
   }
   return "";
+}
+
+// Only in a child process: a new 2 MiB ext4 file system without extents, so
+// that none of its files can have space reserved, in the file `image`,
+// mounted through a loop device at `folder` in a private mount namespace. No
+// blocks are kept back for root. Gives why not, or nothing when mounted.
+std::string mount_disk_without_reservations(const fs::path& image, const fs::path& folder) {
+  fs::create_directories(folder);
+  if (auto why = enter_private_mounts(); !why.empty()) return why;
+  const std::string make = "mkfs.ext4 -q -F -m 0 -O ^extent,^64bit,^has_journal '" + image.string() + "' 2M";
+  if (std::system((make + " >/dev/null 2>&1").c_str()) != 0) return "cannot mount: " + make + " failed";
+  const std::string mount = "mount -o loop '" + image.string() + "' '" + folder.string() + "'";
+  if (std::system((mount + " >/dev/null 2>&1").c_str()) != 0) return "cannot mount: " + mount + " failed";
+  return "";
+}
+
+// Writes to `path` until the disk is full.
+void fill_disk(const fs::path& path) {
+  std::ofstream filler(path, std::ios::binary);
+  const std::string block(64 * 1024, 'f');
+  while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
 }
 
 TEST_F(WriteFile, FullDiskKeepsThePreviousFileAndLeavesNothingBehind) {
@@ -189,6 +228,185 @@ TEST_F(WriteFile, FolderWithoutRightToMakeFilesRewritesInPlace) {
   EXPECT_EQ(outcome,
             "No space left on device (os error 28) previous | File too large (os error 27) previous | ok new | "
             "Permission denied (os error 13) | Permission denied (os error 13) kept | free open.json | kept.json");
+}
+
+// As another user, in a folder that lets only root make files, on a full
+// disk whose files cannot have space reserved: growing the file in place is
+// refused before its first byte changes; shrinking it needs no new space.
+TEST_F(WriteFile, InPlaceGrowthWithoutReservableSpaceIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting and becoming another user need root";
+  fs::permissions(folder_, fs::perms(0755));
+  const fs::path disk = folder_ / "disk";
+  const std::string outcome = in_child_process([&] {
+    if (auto why = mount_disk_without_reservations(folder_ / "disk.img", disk); !why.empty()) return why;
+    const fs::path open = disk / "open.json";
+    std::ofstream(open) << "previous";
+    fs::permissions(open, fs::perms(0666));
+    fill_disk(disk / "filler");
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+      return std::string("cannot become another user");
+    }
+    std::string seen = write_then_read(open, std::string(100 * 1024, 'x'));
+    seen += " | " + write_then_read(open, "new");
+    return seen + " | " + names_in(disk);
+  });
+  if (outcome.starts_with("cannot mount")) GTEST_SKIP() << outcome;
+  EXPECT_EQ(outcome, "Operation not supported (os error 95) previous | ok new | filler lost+found open.json");
+}
+
+// A file mounted on the name (a bind mount of a single file) cannot be
+// renamed over; it is rewritten in place, and the name stays mounted.
+TEST_F(WriteFile, NameWithAFileMountedOnItIsRewrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  const fs::path disk = folder_ / "small";
+  const std::string outcome = in_child_process([&] {
+    if (auto why = mount_small_disk(disk); !why.empty()) return why;
+    const fs::path real = disk / "real.json", shown = disk / "shown" / "ids.json";
+    std::ofstream(real) << "previous";
+    fs::create_directory(disk / "shown");
+    std::ofstream(shown).flush();
+    if (::mount(real.c_str(), shown.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      return std::string("cannot mount: bind: ") + std::strerror(errno);
+    }
+    std::string seen = write_then_read(shown, "new contents, longer than before");
+    seen += " | " + read_file(real);
+    seen += " | " + write_then_read(shown, "short");
+    return seen + " | " + names_in(disk / "shown") + " | " + names_in(disk);
+  });
+  if (outcome.starts_with("cannot mount")) GTEST_SKIP() << outcome;
+  EXPECT_EQ(outcome, "ok 32 bytes | new contents, longer than before | ok short | ids.json | real.json shown");
+}
+
+// Only in a child process: from here on opening a file without a name is
+// answered as by a file system that makes none.
+std::string refuse_unnamed_files() {
+  constexpr unsigned tmpfile_bit = O_TMPFILE & ~O_DIRECTORY;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, tmpfile_bit, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    return std::string("cannot filter: ") + std::strerror(errno);
+  }
+  return "";
+}
+
+// The names, the random part of temporary names shown as "*".
+std::string masked(const std::string& names) {
+  static const std::regex random_part("\\.[0-9a-f]{16}\\.tmp");
+  return std::regex_replace(names, random_part, ".*.tmp");
+}
+
+// A write killed halfway (here by the file-size limit's signal, turned into
+// SIGKILL) leaves the previous file; where the file system makes files
+// without a name it leaves nothing else, and where it does not, the next
+// write of the target removes what the dead one left.
+TEST_F(WriteFile, WriteKilledHalfwayLeavesNothingAfterTheNextWrite) {
+  const struct {
+    const char* file_system;
+    bool unnamed_files;
+    std::string after_the_kill;
+  } cases[] = {
+      {"with unnamed files", true, "ids.json"},
+      {"without unnamed files", false, ".ids.json.*.tmp ids.json"},
+  };
+  for (const auto& c : cases) {
+    const std::string outcome = in_child_process([&] {
+      if (!c.unnamed_files) {
+        if (auto why = refuse_unnamed_files(); !why.empty()) return why;
+      }
+      std::string seen = write("ids.json", "previous");
+      std::signal(SIGXFSZ, [](int) { ::kill(::getpid(), SIGKILL); });
+      const rlimit limit{64 * 1024, 64 * 1024};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("cannot set the limit");
+      return seen + " | not killed: " + write("ids.json", std::string(1024 * 1024, 'x'));
+    });
+    EXPECT_EQ(outcome, "killed by signal 9") << c.file_system;
+    EXPECT_EQ(masked(names_in(folder_)), c.after_the_kill) << c.file_system;
+    EXPECT_EQ(read_file("ids.json"), "previous") << c.file_system;
+    EXPECT_EQ(write("ids.json", "next"), "ok") << c.file_system;
+    EXPECT_EQ(names_in(folder_), "ids.json") << c.file_system;
+  }
+}
+
+// Before it writes, a write removes the files that dead writes of the same
+// target left under its exact temporary-name pattern, and nothing else.
+TEST_F(WriteFile, OnlyAbandonedTemporariesOfTheTargetAreRemoved) {
+  enum class Kind { file, held_file, pipe, link, folder };
+  const struct {
+    const char* name;
+    Kind kind;
+    bool kept;
+  } cases[] = {
+      {".ids.json.0123456789abcdef.tmp", Kind::file, false},
+      {".ids.json.fedcba9876543210.tmp", Kind::held_file, true},
+      {".ids.json.1111111111111111.tmp", Kind::pipe, true},
+      {".ids.json.2222222222222222.tmp", Kind::link, true},
+      {".ids.json.3333333333333333.tmp", Kind::folder, true},
+      {".ids.json.0123456789ABCDEF.tmp", Kind::file, true},
+      {".ids.json.0123456789abcde.tmp", Kind::file, true},
+      {".ids.json.0123456789abcdef.tmp~", Kind::file, true},
+      {"ids.json.0123456789abcdef.tmp", Kind::file, true},
+      {".other.json.0123456789abcdef.tmp", Kind::file, true},
+      {".1234567890.tmp", Kind::file, true},
+  };
+  std::vector<int> held;
+  std::vector<std::string> expected = {"ids.json", "linked.json"};
+  std::ofstream("linked.json") << "linked";
+  for (const auto& c : cases) {
+    switch (c.kind) {
+      case Kind::file:
+        std::ofstream(c.name) << "left";
+        break;
+      case Kind::held_file:
+        std::ofstream(c.name) << "being written";
+        held.push_back(::open(c.name, O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+        break;
+      case Kind::pipe:
+        ASSERT_EQ(::mkfifo(c.name, 0666), 0);
+        break;
+      case Kind::link:
+        fs::create_symlink("linked.json", c.name);
+        break;
+      case Kind::folder:
+        fs::create_directory(c.name);
+        break;
+    }
+    if (c.kept) expected.push_back(c.name);
+  }
+  std::sort(expected.begin(), expected.end());
+  std::string listed;
+  for (const auto& name : expected) listed += (listed.empty() ? "" : " ") + name;
+
+  EXPECT_EQ(write("ids.json", "new"), "ok");
+  EXPECT_EQ(names_in(folder_), listed);
+  EXPECT_EQ(read_file("linked.json"), "linked");
+  for (const int fd : held) ::close(fd);
+}
+
+// Temporary names stay within the system's limit for one name (255 bytes),
+// also beside a target whose name is that long.
+TEST_F(WriteFile, NameAtTheLengthLimitIsWritten) {
+  std::string longest;
+  while (longest.size() < 249) longest += "文";
+  longest += "a.json";
+  for (const bool unnamed_files : {true, false}) {
+    const std::string outcome = in_child_process([&] {
+      if (!unnamed_files) {
+        if (auto why = refuse_unnamed_files(); !why.empty()) return why;
+      }
+      const std::string answer = write(longest, "x");
+      return answer + " " + names_in(folder_);
+    });
+    EXPECT_EQ(outcome, "ok " + longest) << unnamed_files;
+    fs::remove(longest);
+  }
 }
 
 }  // namespace
