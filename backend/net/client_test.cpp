@@ -328,6 +328,40 @@ TEST(NetClientPace, SlowButSteadyUploadIsNotCut) {
   EXPECT_TRUE(requests[0].body == std::string(bytes.begin(), bytes.end()));
 }
 
+// Bytes moving on the wire count although libcurl sees none of them until a
+// TLS record is whole: a record that arrives in pieces over longer than the
+// stall limit (1 s) is not cut, in the head nor in the body.
+TEST_F(NetClient, TrickleOnTheWireIsNotCut) {
+  const std::string body(16000, 'b');  // one TLS record
+  const std::string head = "HTTP/1.1 200 Test\r\nContent-Length: 16000\r\n\r\n";
+  struct Case {
+    std::string name;
+    Reply reply;
+    std::string outcome;
+  };
+  // About 2 s each: 8 pieces, 250 ms apart.
+  const Case cases[] = {
+      {"head", {"", Reply::Then::keep_open, {tls_test::answer(200, "ok").bytes, 8, 250ms}}, "2 bytes of body"},
+      {"body", {head, Reply::Then::keep_open, {body, 2048, 250ms}}, "16000 bytes of body"},
+  };
+  net::Settings paced = settings;
+  paced.stall_limit = 1s;
+  const net::Client paced_client = net::net_client_new(paced);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reply = [&](const ReceivedRequest&) { return c.reply; };
+    const auto started = std::chrono::steady_clock::now();
+    auto response = send(paced_client, Method::get, "/trickle");
+    std::string outcome = response.ok() ? "" : response.error();
+    if (response.ok()) {
+      const auto text = net::net_body_text(*response);
+      outcome = text.ok() ? std::to_string(text->size()) + " bytes of body" : text.error();
+    }
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 1500ms);
+  }
+}
+
 // Proxies come from HTTPS_PROXY and ALL_PROXY only; a dead proxy shows
 // whether one was used.
 class NetProxy : public NetClient {

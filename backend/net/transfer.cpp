@@ -220,8 +220,11 @@ Transfer::Progress Transfer::progress() const {
   curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &body);
   curl_easy_getinfo(easy_, CURLINFO_REQUEST_SIZE, &head);
   progress.sent = body + head;
-  for (const curl_socket_t socket : sockets_) progress.unacknowledged += unacknowledged_bytes(socket).value_or(0);
-  progress.received = received_;
+  for (const curl_socket_t socket : sockets_) {
+    progress.unacknowledged += unacknowledged_bytes(socket).value_or(0);
+    progress.received += received_bytes(socket).value_or(0);
+  }
+  progress.delivered = delivered_;
   return progress;
 }
 
@@ -250,7 +253,7 @@ std::string Transfer::current_url() const {
 std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count, void* self_ptr) {
   auto& self = *static_cast<Transfer*>(self_ptr);
   const std::string_view line(data, size * count);
-  self.received_ += line.size();
+  self.delivered_ += line.size();
   if (self.head_done_) return line.size();
   if (line.starts_with("HTTP/")) {
     self.location_in_head_ = false;
@@ -269,7 +272,7 @@ std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count,
 std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, void* self_ptr) {
   auto& self = *static_cast<Transfer*>(self_ptr);
   if (!self.head_done_) self.take_final_head();
-  self.received_ += size * count;
+  self.delivered_ += size * count;
   self.body_.append(data, size * count);
   return size * count;
 }

@@ -33,11 +33,12 @@ class Transfer {
   using Clock = std::chrono::steady_clock;
 
   // Changes whenever a byte moves either way: handed to a socket, acknowledged
-  // by the peer, or received.
+  // by the peer, received by a socket, or handed on to us.
   struct Progress {
     curl_off_t sent = 0;
     std::size_t unacknowledged = 0;
-    std::uint64_t received = 0;
+    std::uint64_t received = 0;   // where the system says
+    std::uint64_t delivered = 0;  // where it does not, the only sign of bytes coming in
     bool operator==(const Progress&) const = default;
   };
 
@@ -69,7 +70,7 @@ class Transfer {
   curl_slist* connect_to_list_ = nullptr;
   std::string proxy_, no_proxy_;
   std::vector<curl_socket_t> sockets_;  // open for this transfer
-  std::uint64_t received_ = 0;          // head and body bytes
+  std::uint64_t delivered_ = 0;         // head and body bytes
 
   bool location_in_head_ = false;
   bool head_done_ = false;
