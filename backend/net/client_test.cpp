@@ -330,22 +330,30 @@ TEST(NetClientPace, SlowButSteadyUploadIsNotCut) {
 
 // Bytes moving on the wire count although libcurl sees none of them until a
 // TLS record is whole: a record that arrives in pieces over longer than the
-// stall limit (1 s) is not cut, in the head nor in the body.
-TEST_F(NetClient, TrickleOnTheWireIsNotCut) {
+// stall limit (1 s) is not cut, in the head nor in the body. Only the request
+// limit (3 s) ends a trickle, with the error of the phase it is in.
+TEST_F(NetClient, TrickleOnTheWireEndsOnlyAtTheRequestLimit) {
   const std::string body(16000, 'b');  // one TLS record
   const std::string head = "HTTP/1.1 200 Test\r\nContent-Length: 16000\r\n\r\n";
+  const std::string whole_answer = tls_test::answer(200, "ok").bytes;
   struct Case {
     std::string name;
     Reply reply;
     std::string outcome;
+    std::chrono::milliseconds at_least, below;
   };
-  // About 2 s each: 8 pieces, 250 ms apart.
+  // A record in 8 pieces 250 ms apart takes about 2 s; in 32 pieces, 8 s.
   const Case cases[] = {
-      {"head", {"", Reply::Then::keep_open, {tls_test::answer(200, "ok").bytes, 8, 250ms}}, "2 bytes of body"},
-      {"body", {head, Reply::Then::keep_open, {body, 2048, 250ms}}, "16000 bytes of body"},
+      {"head", {"", Reply::Then::keep_open, {whole_answer, 8, 250ms}}, "2 bytes of body", 1500ms, 3s},
+      {"body", {head, Reply::Then::keep_open, {body, 2048, 250ms}}, "16000 bytes of body", 1500ms, 3s},
+      {"head beyond the limit", {"", Reply::Then::keep_open, {whole_answer, 2, 250ms}},
+       "error sending request for url (https://api.line.me/trickle)", 3s, 4s},
+      {"body beyond the limit", {head, Reply::Then::keep_open, {body, 512, 250ms}}, "error decoding response body",
+       3s, 4s},
   };
   net::Settings paced = settings;
   paced.stall_limit = 1s;
+  paced.request_limit = 3s;
   const net::Client paced_client = net::net_client_new(paced);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,8 +365,10 @@ TEST_F(NetClient, TrickleOnTheWireIsNotCut) {
       const auto text = net::net_body_text(*response);
       outcome = text.ok() ? std::to_string(text->size()) + " bytes of body" : text.error();
     }
+    const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(outcome, c.outcome);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 1500ms);
+    EXPECT_GE(waited, c.at_least);
+    EXPECT_LT(waited, c.below);
   }
 }
 

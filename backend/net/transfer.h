@@ -45,10 +45,10 @@ class Transfer {
   explicit Transfer(Request request);
   // False when libcurl refuses the handle or an option.
   bool configure();
-  // Runs libcurl until the head has arrived (or the transfer ended), or until
-  // the deadline passed; false only when the deadline passed first. Nothing
-  // moving for the settings' stall limit ends the transfer.
-  bool drive(bool until_end, std::optional<Clock::time_point> deadline);
+  // Runs libcurl until the head has arrived or, with `until_end`, until the
+  // transfer ended. Nothing moving for the settings' stall limit ends the
+  // transfer, and so does the deadline or the request limit passing.
+  void drive(bool until_end, std::optional<Clock::time_point> deadline);
   Progress progress() const;
   // At least the size of the request head, once the header list is made.
   std::size_t head_size_bound() const;
@@ -64,6 +64,7 @@ class Transfer {
   Request request_;  // its client may be gone once the head is in
   const std::shared_ptr<const RootStore> roots_;
   const std::chrono::milliseconds stall_limit_;
+  const Clock::time_point request_deadline_;
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;
   curl_slist* header_list_ = nullptr;
