@@ -328,6 +328,50 @@ TEST(NetClientPace, SlowButSteadyUploadIsNotCut) {
   EXPECT_TRUE(requests[0].body == std::string(bytes.begin(), bytes.end()));
 }
 
+// Bytes moving on the wire count although libcurl sees none of them until a
+// TLS record is whole: a record that arrives in pieces over longer than the
+// stall limit (1 s) is not cut, in the head nor in the body. Only the request
+// limit (3 s) ends a trickle, with the error of the phase it is in.
+TEST_F(NetClient, TrickleOnTheWireEndsOnlyAtTheRequestLimit) {
+  const std::string body(16000, 'b');  // one TLS record
+  const std::string head = "HTTP/1.1 200 Test\r\nContent-Length: 16000\r\n\r\n";
+  const std::string whole_answer = tls_test::answer(200, "ok").bytes;
+  struct Case {
+    std::string name;
+    Reply reply;
+    std::string outcome;
+    std::chrono::milliseconds at_least, below;
+  };
+  // A record in 8 pieces 250 ms apart takes about 2 s; in 32 pieces, 8 s.
+  const Case cases[] = {
+      {"head", {"", Reply::Then::keep_open, {whole_answer, 8, 250ms}}, "2 bytes of body", 1500ms, 3s},
+      {"body", {head, Reply::Then::keep_open, {body, 2048, 250ms}}, "16000 bytes of body", 1500ms, 3s},
+      {"head beyond the limit", {"", Reply::Then::keep_open, {whole_answer, 2, 250ms}},
+       "error sending request for url (https://api.line.me/trickle)", 3s, 4s},
+      {"body beyond the limit", {head, Reply::Then::keep_open, {body, 512, 250ms}}, "error decoding response body",
+       3s, 4s},
+  };
+  net::Settings paced = settings;
+  paced.stall_limit = 1s;
+  paced.request_limit = 3s;
+  const net::Client paced_client = net::net_client_new(paced);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reply = [&](const ReceivedRequest&) { return c.reply; };
+    const auto started = std::chrono::steady_clock::now();
+    auto response = send(paced_client, Method::get, "/trickle");
+    std::string outcome = response.ok() ? "" : response.error();
+    if (response.ok()) {
+      const auto text = net::net_body_text(*response);
+      outcome = text.ok() ? std::to_string(text->size()) + " bytes of body" : text.error();
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_GE(waited, c.at_least);
+    EXPECT_LT(waited, c.below);
+  }
+}
+
 // Proxies come from HTTPS_PROXY and ALL_PROXY only; a dead proxy shows
 // whether one was used.
 class NetProxy : public NetClient {

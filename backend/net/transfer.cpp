@@ -43,7 +43,8 @@ bool global_init_done() {
 Transfer::Transfer(Request request)
     : request_(std::move(request)),
       roots_(request_.client().settings().roots),
-      stall_limit_(request_.client().settings().stall_limit) {}
+      stall_limit_(request_.client().settings().stall_limit),
+      request_deadline_(Clock::now() + request_.client().settings().request_limit) {}
 
 Transfer::~Transfer() {
   if (multi_ != nullptr && easy_ != nullptr) curl_multi_remove_handle(multi_, easy_);
@@ -60,11 +61,11 @@ base::Result<std::unique_ptr<Transfer>> Transfer::start(Request request) {
 
   std::optional<Clock::time_point> deadline;
   if (const auto limit = transfer->request_.client().head_timeout()) deadline = Clock::now() + *limit;
-  const bool in_time = transfer->drive(false, deadline);
-  if (in_time && transfer->head_done_) return transfer;
+  transfer->drive(false, deadline);
+  if (transfer->head_done_) return transfer;
 
   const std::string url = transfer->current_url();
-  if (in_time && transfer->result_ == CURLE_TOO_MANY_REDIRECTS)
+  if (transfer->result_ == CURLE_TOO_MANY_REDIRECTS)
     return base::error(for_url("error following redirect", url));
   return base::error(for_url("error sending request", url));
 }
@@ -172,8 +173,10 @@ bool Transfer::configure() {
 }
 
 // The stall clock runs only while the caller waits here: time between calls
-// is the caller's, not the server's.
-bool Transfer::drive(bool until_end, std::optional<Clock::time_point> deadline) {
+// is the caller's, not the server's. The request limit counts from the
+// request's start all the same.
+void Transfer::drive(bool until_end, std::optional<Clock::time_point> deadline) {
+  const Clock::time_point end_by = deadline ? std::min(*deadline, request_deadline_) : request_deadline_;
   Progress last = progress();
   Clock::time_point moved_at = Clock::now();
   while (!ended_ && (until_end || !head_done_)) {
@@ -196,21 +199,18 @@ bool Transfer::drive(bool until_end, std::optional<Clock::time_point> deadline) 
       last = current;
       moved_at = now;
     }
-    if (deadline && *deadline <= now) return false;
-    if (moved_at + stall_limit_ <= now) {
+    if (end_by <= now || moved_at + stall_limit_ <= now) {
       ended_ = true;
       result_ = CURLE_OPERATION_TIMEDOUT;
       break;
     }
     // Acknowledgements wake no poll: look again at least once a second.
-    Clock::time_point wake = std::min(now + std::chrono::seconds(1), moved_at + stall_limit_);
-    if (deadline) wake = std::min(wake, *deadline);
+    const Clock::time_point wake = std::min({now + std::chrono::seconds(1), moved_at + stall_limit_, end_by});
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now);
     curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
   }
   // A transfer that ended well has had its final head, even one without body.
   if (ended_ && result_ == CURLE_OK && !head_done_) take_final_head();
-  return true;
 }
 
 Transfer::Progress Transfer::progress() const {
@@ -220,8 +220,11 @@ Transfer::Progress Transfer::progress() const {
   curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &body);
   curl_easy_getinfo(easy_, CURLINFO_REQUEST_SIZE, &head);
   progress.sent = body + head;
-  for (const curl_socket_t socket : sockets_) progress.unacknowledged += unacknowledged_bytes(socket).value_or(0);
-  progress.received = received_;
+  for (const curl_socket_t socket : sockets_) {
+    progress.unacknowledged += unacknowledged_bytes(socket).value_or(0);
+    progress.received += received_bytes(socket).value_or(0);
+  }
+  progress.delivered = delivered_;
   return progress;
 }
 
@@ -250,7 +253,7 @@ std::string Transfer::current_url() const {
 std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count, void* self_ptr) {
   auto& self = *static_cast<Transfer*>(self_ptr);
   const std::string_view line(data, size * count);
-  self.received_ += line.size();
+  self.delivered_ += line.size();
   if (self.head_done_) return line.size();
   if (line.starts_with("HTTP/")) {
     self.location_in_head_ = false;
@@ -269,7 +272,7 @@ std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count,
 std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, void* self_ptr) {
   auto& self = *static_cast<Transfer*>(self_ptr);
   if (!self.head_done_) self.take_final_head();
-  self.received_ += size * count;
+  self.delivered_ += size * count;
   self.body_.append(data, size * count);
   return size * count;
 }

@@ -33,21 +33,22 @@ class Transfer {
   using Clock = std::chrono::steady_clock;
 
   // Changes whenever a byte moves either way: handed to a socket, acknowledged
-  // by the peer, or received.
+  // by the peer, received by a socket, or handed on to us.
   struct Progress {
     curl_off_t sent = 0;
     std::size_t unacknowledged = 0;
-    std::uint64_t received = 0;
+    std::uint64_t received = 0;   // where the system says
+    std::uint64_t delivered = 0;  // where it does not, the only sign of bytes coming in
     bool operator==(const Progress&) const = default;
   };
 
   explicit Transfer(Request request);
   // False when libcurl refuses the handle or an option.
   bool configure();
-  // Runs libcurl until the head has arrived (or the transfer ended), or until
-  // the deadline passed; false only when the deadline passed first. Nothing
-  // moving for the settings' stall limit ends the transfer.
-  bool drive(bool until_end, std::optional<Clock::time_point> deadline);
+  // Runs libcurl until the head has arrived or, with `until_end`, until the
+  // transfer ended. Nothing moving for the settings' stall limit ends the
+  // transfer, and so does the deadline or the request limit passing.
+  void drive(bool until_end, std::optional<Clock::time_point> deadline);
   Progress progress() const;
   // At least the size of the request head, once the header list is made.
   std::size_t head_size_bound() const;
@@ -63,13 +64,14 @@ class Transfer {
   Request request_;  // its client may be gone once the head is in
   const std::shared_ptr<const RootStore> roots_;
   const std::chrono::milliseconds stall_limit_;
+  const Clock::time_point request_deadline_;
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;
   curl_slist* header_list_ = nullptr;
   curl_slist* connect_to_list_ = nullptr;
   std::string proxy_, no_proxy_;
   std::vector<curl_socket_t> sockets_;  // open for this transfer
-  std::uint64_t received_ = 0;          // head and body bytes
+  std::uint64_t delivered_ = 0;         // head and body bytes
 
   bool location_in_head_ = false;
   bool head_done_ = false;

@@ -90,6 +90,27 @@ bool write_all(SSL* ssl, std::string_view bytes) {
   return true;
 }
 
+// Seals the bytes while the session writes into memory, then hands their
+// encrypted form to the socket piece by piece.
+bool write_trickle(SSL* ssl, const Trickle& trickle) {
+  if (trickle.bytes.empty()) return true;
+  BIO* socket = SSL_get_rbio(ssl);  // the session reads and writes through one socket BIO
+  BIO_up_ref(socket);
+  SSL_set0_wbio(ssl, BIO_new(BIO_s_mem()));
+  bool written = write_all(ssl, trickle.bytes);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(SSL_get_wbio(ssl), &data);
+  std::string_view wire(data, static_cast<std::size_t>(size));
+  while (written && !wire.empty()) {
+    const int piece = static_cast<int>(std::min(trickle.step, wire.size()));
+    written = BIO_write(socket, wire.data(), piece) == piece;
+    wire.remove_prefix(static_cast<std::size_t>(piece));
+    std::this_thread::sleep_for(trickle.pause);
+  }
+  SSL_set0_wbio(ssl, socket);  // frees the memory
+  return written;
+}
+
 }  // namespace
 
 std::optional<std::string> ReceivedRequest::header(std::string_view name) const {
@@ -151,7 +172,7 @@ void TlsServer::serve(int fd) {
         requests_.push_back(*request);
       }
       const Reply reply = handler_(*request);
-      if (!write_all(ssl, reply.bytes)) break;
+      if (!write_all(ssl, reply.bytes) || !write_trickle(ssl, reply.trickle)) break;
       if (reply.then == Reply::Then::close) {
         clean_end = true;
         break;

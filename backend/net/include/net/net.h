@@ -50,6 +50,10 @@ struct Settings {
   // The longest time in which no byte moves either way; a slow transfer that
   // keeps moving is never cut.
   std::chrono::milliseconds stall_limit = std::chrono::seconds(60);
+  // From a request's start to the last byte of its response body, however
+  // steadily bytes move, so that a trickle cannot hold a call for ever. A
+  // 1 MiB upload at 4 KB/s still fits.
+  std::chrono::milliseconds request_limit = std::chrono::minutes(5);
 };
 
 class Client {
@@ -137,7 +141,8 @@ void net_body_bytes(Request& request, const std::vector<std::uint8_t>& bytes);
 base::Result<Response> net_send(Request request);
 std::uint16_t net_status(const Response& response);
 // The whole body as UTF-8, invalid sequences replaced by U+FFFD; a body that
-// breaks off or stalls gives "error decoding response body".
+// breaks off, stalls or outlasts the request limit gives "error decoding
+// response body".
 base::Result<std::string> net_body_text(Response& response);
 
 }  // namespace net

@@ -32,10 +32,20 @@ struct ReceivedRequest {
   std::optional<std::string> header(std::string_view name) const;
 };
 
+// Bytes sealed into TLS records before any of them leaves, whose encrypted
+// form then goes out `step` bytes at a time with `pause` after each: a record
+// that keeps moving on the wire while none of it can be decrypted yet.
+struct Trickle {
+  std::string bytes;
+  std::size_t step = 1;
+  std::chrono::milliseconds pause{0};
+};
+
 struct Reply {
   enum class Then { keep_open, close, hang };
   std::string bytes;  // written as they are
   Then then = Then::keep_open;
+  Trickle trickle = {};  // after `bytes`
 };
 
 // A complete answer with Content-Length; `head_lines` are extra lines, each
