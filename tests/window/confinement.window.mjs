@@ -1,7 +1,8 @@
 // The window keeps the tool's page: nothing the operator drops onto it and
-// nothing the page's script, a link or a server asks takes the main frame to
-// another origin or opens a window, while the page's own reload and its own
-// addresses still load.
+// nothing the page's script, a link or a server asks takes the main frame or a
+// frame to another origin or opens a window, and no request leaves for that
+// origin, while the page's own reload and its own addresses still load. The
+// shell's scripts go into the top frame only.
 //
 // The window runs on an X display of this test's own, so that the real drags
 // (a file manager's drag played by drag_source, the pointer moved by xdotool)
@@ -57,7 +58,7 @@ async function startDisplay() {
 async function startForeignServer() {
   const requests = [];
   const server = createServer((request, response) => {
-    requests.push(request.url);
+    requests.push(`${request.method} ${request.url}`);
     if (request.url === "/redirect") {
       response.writeHead(302, { location: "/landed" }).end();
       return;
@@ -100,6 +101,11 @@ async function pageState() {
   }));
   const windows = await driver.request("GET", `${driver.session}/window/handles`);
   return { ...state, windows: windows.length };
+}
+
+/** Asserts that the other origin's server has seen no request since it had seen `before`. */
+function assertNothingReachedForeign(before) {
+  assert.deepEqual(foreign.requests.slice(before), [], "the other origin's server saw no request");
 }
 
 const untouched = { href: PAGE, sameDocument: true, token: "typed token", chosenImages: [0, 0, 0, 0, 0, 0], imageStatus: "未選択", windows: 1 };
@@ -202,7 +208,7 @@ describe("a file dropped onto the window does nothing", () => {
   }
 });
 
-describe("nothing takes the main frame to another origin or opens a window", () => {
+describe("nothing takes a frame to another origin or opens a window, and nothing reaches it", () => {
   // Each attempt runs in the page; `foreign` is the other origin's address,
   // `closed` one where no server listens.
   const attempts = [
@@ -212,8 +218,27 @@ describe("nothing takes the main frame to another origin or opens a window", () 
     { what: "a meta refresh", run: (foreign) => document.head.insertAdjacentHTML("beforeend", `<meta http-equiv="refresh" content="0;url=${foreign}/refresh">`) },
     { what: "a form sent elsewhere", run: (foreign) => {
       const form = Object.assign(document.createElement("form"), { method: "post", action: `${foreign}/form` });
+      form.append(Object.assign(document.createElement("input"), { name: "token", value: "typed token" }));
       document.body.append(form);
       form.submit();
+    } },
+    { what: "a frame of another origin", run: (foreign) => {
+      document.body.append(Object.assign(document.createElement("iframe"), { src: `${foreign}/frame` }));
+    } },
+    { what: "a frame of the page's own sent elsewhere", run: (foreign) => {
+      const frame = Object.assign(document.createElement("iframe"), { src: "/index.html?frame" });
+      frame.addEventListener("load", () => { frame.src = `${foreign}/frame-moved`; }, { once: true });
+      document.body.append(frame);
+    } },
+    { what: "a form sent elsewhere into a frame", run: (foreign) => {
+      document.body.append(Object.assign(document.createElement("iframe"), { name: "sink" }));
+      const form = Object.assign(document.createElement("form"), { method: "post", action: `${foreign}/frame-form`, target: "sink" });
+      form.append(Object.assign(document.createElement("input"), { name: "token", value: "typed token" }));
+      document.body.append(form);
+      form.submit();
+    } },
+    { what: "a frame's redirect", run: (foreign) => {
+      document.body.append(Object.assign(document.createElement("iframe"), { src: `${foreign}/redirect` }));
     } },
     { what: "a server that does not answer", run: (foreign, closed) => { location.href = `${closed}/`; } },
     { what: "a host that does not exist", run: () => { location.href = "http://no-such-host.invalid/"; } },
@@ -224,12 +249,14 @@ describe("nothing takes the main frame to another origin or opens a window", () 
   for (const attempt of attempts) {
     test(attempt.what, async () => {
       await freshPage();
+      const before = foreign.requests.length;
       await driver.execute(() => {
         document.getElementById("tokenInput").value = "typed token";
       });
       await driver.execute(attempt.run, foreignOrigin, closedOrigin);
       await sleep(SETTLE_MS);
       assert.deepEqual(await pageState(), untouched);
+      assertNothingReachedForeign(before);
     });
   }
 
@@ -242,6 +269,7 @@ describe("nothing takes the main frame to another origin or opens a window", () 
   for (const click of clicks) {
     test(`a click on ${click.what}`, async () => {
       await freshPage();
+      const before = foreign.requests.length;
       await driver.execute((html) => {
         document.getElementById("tokenInput").value = "typed token";
         document.querySelector(".guide").insertAdjacentHTML("afterbegin", html);
@@ -249,6 +277,7 @@ describe("nothing takes the main frame to another origin or opens a window", () 
       await driver.click("#probe");
       await sleep(SETTLE_MS);
       assert.deepEqual(await pageState(), untouched);
+      assertNothingReachedForeign(before);
     });
   }
 });
@@ -261,4 +290,21 @@ test("the page's own reload and its own addresses still load", async () => {
     const state = await driver.execute(() => ({ origin: location.origin, runtime: document.getElementById("runtimeStatus").textContent }));
     assert.deepEqual(state, { origin: "app://localhost", runtime: "Runtime: the shell's command bridge is available." });
   }
+});
+
+test("a frame of the page's own origin loads without the shell's scripts", async () => {
+  await freshPage();
+  await driver.execute(() => {
+    const frame = Object.assign(document.createElement("iframe"), { id: "ownFrame", src: "/index.html?frame" });
+    document.body.append(frame);
+  });
+  await driver.waitFor(() => document.getElementById("ownFrame").contentDocument?.readyState === "complete" &&
+    document.getElementById("ownFrame").contentWindow.location.search === "?frame", { what: "the frame to load" });
+  const frame = await driver.execute(() => {
+    const inner = document.getElementById("ownFrame").contentWindow;
+    return { origin: inner.location.origin, internals: typeof inner.__SHELL_INTERNALS__, shell: typeof inner.__SHELL__ };
+  });
+  assert.deepEqual(frame, { origin: "app://localhost", internals: "undefined", shell: "undefined" });
+  const top = await driver.execute(() => ({ internals: typeof window.__SHELL_INTERNALS__, shell: typeof window.__SHELL__ }));
+  assert.deepEqual(top, { internals: "object", shell: "object" });
 });
