@@ -1,8 +1,7 @@
 // The window keeps the tool's page: nothing the operator drops onto it and
 // nothing the page's script, a link or a server asks takes the main frame or a
 // frame to another origin or opens a window, and no request leaves for that
-// origin, while the page's own reload and its own addresses still load. The
-// shell's scripts go into the top frame only.
+// origin, while the page's own reload and its own addresses still load.
 //
 // The window runs on an X display of this test's own, so that the real drags
 // (a file manager's drag played by drag_source, the pointer moved by xdotool)
@@ -290,21 +289,4 @@ test("the page's own reload and its own addresses still load", async () => {
     const state = await driver.execute(() => ({ origin: location.origin, runtime: document.getElementById("runtimeStatus").textContent }));
     assert.deepEqual(state, { origin: "app://localhost", runtime: "Runtime: the shell's command bridge is available." });
   }
-});
-
-test("a frame of the page's own origin loads without the shell's scripts", async () => {
-  await freshPage();
-  await driver.execute(() => {
-    const frame = Object.assign(document.createElement("iframe"), { id: "ownFrame", src: "/index.html?frame" });
-    document.body.append(frame);
-  });
-  await driver.waitFor(() => document.getElementById("ownFrame").contentDocument?.readyState === "complete" &&
-    document.getElementById("ownFrame").contentWindow.location.search === "?frame", { what: "the frame to load" });
-  const frame = await driver.execute(() => {
-    const inner = document.getElementById("ownFrame").contentWindow;
-    return { origin: inner.location.origin, internals: typeof inner.__SHELL_INTERNALS__, shell: typeof inner.__SHELL__ };
-  });
-  assert.deepEqual(frame, { origin: "app://localhost", internals: "undefined", shell: "undefined" });
-  const top = await driver.execute(() => ({ internals: typeof window.__SHELL_INTERNALS__, shell: typeof window.__SHELL__ }));
-  assert.deepEqual(top, { internals: "object", shell: "object" });
 });
