@@ -17,6 +17,18 @@ bool is_plain_file_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of(refused_characters) == std::string::npos;
 }
 
+// The save dialog opens where the output files are, or in the Documents
+// folder while there is no output folder; when neither is there, the system
+// chooses. Nothing is made for it.
+fs::path save_dialog_folder(const shell::AppHandle& app) {
+  auto documents = app.path->documents_dir();
+  if (!documents) return {};
+  std::error_code error;
+  for (fs::path folder : {*documents / output_folder_name, *documents})
+    if (fs::is_directory(folder, error)) return folder;
+  return {};
+}
+
 }  // namespace
 
 base::Result<std::string> write_output_file(const shell::AppHandle& app, const std::string& filename,
@@ -43,6 +55,7 @@ base::Result<std::optional<std::string>> save_output_file_dialog(const shell::Ap
       .title = "名前を付けて保存",
       .default_file_name = filename,
       .filters = {{.name = "JSON", .extensions = {"json"}}},
+      .starting_folder = save_dialog_folder(app),
   };
   const shell::SaveDialogAnswer answer = app.dialog->save_file(options);
   if (std::holds_alternative<shell::DialogCancelled>(answer)) return std::optional<std::string>();

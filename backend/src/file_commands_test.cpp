@@ -144,6 +144,53 @@ TEST_F(SaveDialog, AsksWithTitleDefaultNameAndJsonFilter) {
   EXPECT_EQ(options.filters[0].extensions, std::vector<std::string>{"json"});
 }
 
+// The dialog opens in the output folder, or in the Documents folder before
+// there is one, and makes neither. Each case arranges a home of its own and
+// gives the folder the dialog must open in (none: the system chooses).
+TEST_F(SaveDialog, OpensInTheOutputFolderOrElseTheDocumentsFolder) {
+  const struct {
+    const char* home;
+    std::function<fs::path()> arrange;
+  } cases[] = {
+      {"with an output folder",
+       [&] {
+         fs::create_directories(output_folder());
+         return output_folder();
+       }},
+      {"with a Documents folder only",
+       [&] {
+         fs::create_directories(documents());
+         return documents();
+       }},
+      {"with a file named as the output folder",
+       [&] {
+         fs::create_directories(documents());
+         std::ofstream(output_folder()) << "in the way";
+         return documents();
+       }},
+      {"naming no Documents folder",
+       [&] {
+         name_no_documents_folder();
+         return home_;
+       }},
+      {"with no Documents folder made", [] { return fs::path(); }},
+      {"with no home known",
+       [] {
+         name_no_home();
+         return fs::path();
+       }},
+  };
+  for (const auto& c : cases) {
+    make_home(folder_ / c.home);
+    const fs::path opens_in = c.arrange();
+    const bool had_documents = fs::exists(documents());
+    ASSERT_TRUE(save(shell::DialogCancelled{}).ok()) << c.home;
+    ASSERT_EQ(dialog_->asked.size(), 1u) << c.home;
+    EXPECT_EQ(dialog_->asked[0].starting_folder, opens_in) << c.home;
+    EXPECT_EQ(fs::exists(documents()), had_documents) << c.home;
+  }
+}
+
 TEST_F(SaveDialog, WritesToTheChosenPathOrFileUrl) {
   const auto by_path = save(home_ / "chosen.json");
   ASSERT_TRUE(by_path.ok()) << by_path.error();

@@ -17,10 +17,11 @@ let home;
 let driver;
 let frameServer;
 let frameOrigin;
+const frameRequests = [];
 const outputFolder = () => join(home, 'Documents', 'MirelvaLineTool');
 const chosenPath = () => join(home, 'chosen', 'richmenu-ids.json');
 
-// A page of another origin that tries an application command.
+// A page of another origin that tries an application command, were it loaded.
 const framePage = `<!doctype html><script>
 (async () => {
   let result;
@@ -61,6 +62,7 @@ before(async () => {
   await mkdir(join(home, 'chosen'));
   await writeFile(join(home, '.config', 'user-dirs.dirs'), 'XDG_DOCUMENTS_DIR="$HOME/Documents"\n');
   frameServer = createServer((request, response) => {
+    frameRequests.push(`${request.method} ${request.url}`);
     response.setHeader('content-type', 'text/html; charset=utf-8');
     response.end(framePage);
   });
@@ -145,20 +147,35 @@ test('the dialog plug-in page functions are refused too', async () => {
   assert.deepEqual(outcome, { rejected: 'Command plugin:dialog|message not allowed by ACL' });
 });
 
-test('a frame of another origin is refused', async () => {
-  const reply = await inPage(async (src) => {
-    const message = new Promise((resolve) => window.addEventListener('message', (e) => resolve(e.data), { once: true }));
-    const frame = document.createElement('iframe');
-    frame.src = src;
-    document.body.append(frame);
-    const data = await Promise.race([message, new Promise((r) => setTimeout(() => r('no answer'), 10000))]);
-    frame.remove();
-    return data;
+// The page has no frames: one of another origin never loads (its server sees
+// no request), and one of the page's own gets none of the shell's scripts.
+test('no frame reaches the bridge', async () => {
+  const seen = frameRequests.length;
+  const outcome = await inPage(async (foreignSrc) => {
+    const messages = [];
+    window.addEventListener('message', (event) => messages.push(event.data));
+    const own = Object.assign(document.createElement('iframe'), { src: '/index.html?frame' });
+    const ownLoaded = new Promise((resolve) => own.addEventListener('load', resolve, { once: true }));
+    const foreign = Object.assign(document.createElement('iframe'), { src: foreignSrc });
+    document.body.append(own, foreign);
+    await ownLoaded;
+    // what the other origin's page would need to call and answer
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    const inner = own.contentWindow;
+    const ownFrame = {
+      address: inner.location.href,
+      internals: typeof inner.__SHELL_INTERNALS__,
+      shell: typeof inner.__SHELL__,
+    };
+    own.remove();
+    foreign.remove();
+    return { ownFrame, messages };
   }, `${frameOrigin}/frame.html`);
-  assert.deepEqual(JSON.parse(reply), {
-    bridge: 'object',
-    rejected: 'Command write_output_file not allowed by ACL',
+  assert.deepEqual(outcome, {
+    ownFrame: { address: 'app://localhost/index.html?frame', internals: 'undefined', shell: 'undefined' },
+    messages: [],
   });
+  assert.deepEqual(frameRequests.slice(seen), []);
   await assert.rejects(access(join(outputFolder(), 'from-frame.txt')));
 });
 

@@ -1,7 +1,7 @@
 // The window keeps the tool's page: nothing the operator drops onto it and
-// nothing the page's script, a link or a server asks takes the main frame to
-// another origin or opens a window, while the page's own reload and its own
-// addresses still load.
+// nothing the page's script, a link or a server asks takes the main frame or a
+// frame to another origin or opens a window, and no request leaves for that
+// origin, while the page's own reload and its own addresses still load.
 //
 // The window runs on an X display of this test's own, so that the real drags
 // (a file manager's drag played by drag_source, the pointer moved by xdotool)
@@ -57,7 +57,7 @@ async function startDisplay() {
 async function startForeignServer() {
   const requests = [];
   const server = createServer((request, response) => {
-    requests.push(request.url);
+    requests.push(`${request.method} ${request.url}`);
     if (request.url === "/redirect") {
       response.writeHead(302, { location: "/landed" }).end();
       return;
@@ -100,6 +100,11 @@ async function pageState() {
   }));
   const windows = await driver.request("GET", `${driver.session}/window/handles`);
   return { ...state, windows: windows.length };
+}
+
+/** Asserts that the other origin's server has seen no request since it had seen `before`. */
+function assertNothingReachedForeign(before) {
+  assert.deepEqual(foreign.requests.slice(before), [], "the other origin's server saw no request");
 }
 
 const untouched = { href: PAGE, sameDocument: true, token: "typed token", chosenImages: [0, 0, 0, 0, 0, 0], imageStatus: "未選択", windows: 1 };
@@ -202,7 +207,7 @@ describe("a file dropped onto the window does nothing", () => {
   }
 });
 
-describe("nothing takes the main frame to another origin or opens a window", () => {
+describe("nothing takes a frame to another origin or opens a window, and nothing reaches it", () => {
   // Each attempt runs in the page; `foreign` is the other origin's address,
   // `closed` one where no server listens.
   const attempts = [
@@ -212,8 +217,27 @@ describe("nothing takes the main frame to another origin or opens a window", () 
     { what: "a meta refresh", run: (foreign) => document.head.insertAdjacentHTML("beforeend", `<meta http-equiv="refresh" content="0;url=${foreign}/refresh">`) },
     { what: "a form sent elsewhere", run: (foreign) => {
       const form = Object.assign(document.createElement("form"), { method: "post", action: `${foreign}/form` });
+      form.append(Object.assign(document.createElement("input"), { name: "token", value: "typed token" }));
       document.body.append(form);
       form.submit();
+    } },
+    { what: "a frame of another origin", run: (foreign) => {
+      document.body.append(Object.assign(document.createElement("iframe"), { src: `${foreign}/frame` }));
+    } },
+    { what: "a frame of the page's own sent elsewhere", run: (foreign) => {
+      const frame = Object.assign(document.createElement("iframe"), { src: "/index.html?frame" });
+      frame.addEventListener("load", () => { frame.src = `${foreign}/frame-moved`; }, { once: true });
+      document.body.append(frame);
+    } },
+    { what: "a form sent elsewhere into a frame", run: (foreign) => {
+      document.body.append(Object.assign(document.createElement("iframe"), { name: "sink" }));
+      const form = Object.assign(document.createElement("form"), { method: "post", action: `${foreign}/frame-form`, target: "sink" });
+      form.append(Object.assign(document.createElement("input"), { name: "token", value: "typed token" }));
+      document.body.append(form);
+      form.submit();
+    } },
+    { what: "a frame's redirect", run: (foreign) => {
+      document.body.append(Object.assign(document.createElement("iframe"), { src: `${foreign}/redirect` }));
     } },
     { what: "a server that does not answer", run: (foreign, closed) => { location.href = `${closed}/`; } },
     { what: "a host that does not exist", run: () => { location.href = "http://no-such-host.invalid/"; } },
@@ -224,12 +248,14 @@ describe("nothing takes the main frame to another origin or opens a window", () 
   for (const attempt of attempts) {
     test(attempt.what, async () => {
       await freshPage();
+      const before = foreign.requests.length;
       await driver.execute(() => {
         document.getElementById("tokenInput").value = "typed token";
       });
       await driver.execute(attempt.run, foreignOrigin, closedOrigin);
       await sleep(SETTLE_MS);
       assert.deepEqual(await pageState(), untouched);
+      assertNothingReachedForeign(before);
     });
   }
 
@@ -242,6 +268,7 @@ describe("nothing takes the main frame to another origin or opens a window", () 
   for (const click of clicks) {
     test(`a click on ${click.what}`, async () => {
       await freshPage();
+      const before = foreign.requests.length;
       await driver.execute((html) => {
         document.getElementById("tokenInput").value = "typed token";
         document.querySelector(".guide").insertAdjacentHTML("afterbegin", html);
@@ -249,6 +276,7 @@ describe("nothing takes the main frame to another origin or opens a window", () 
       await driver.click("#probe");
       await sleep(SETTLE_MS);
       assert.deepEqual(await pageState(), untouched);
+      assertNothingReachedForeign(before);
     });
   }
 });

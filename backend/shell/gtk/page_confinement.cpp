@@ -16,20 +16,16 @@ bool is_page_origin(const char* uri) {
   return same;
 }
 
-bool is_web_uri(const char* uri) {
-  return g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://");
-}
-
 gboolean refuse(WebKitPolicyDecision* decision) {
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
-// The navigation decision does not tell the main frame from a frame inside
-// the page, so a web address is let through here and its answer refused below
-// when it is the main frame's. Any other address of another origin has no
-// answer to refuse (about:blank, an unknown scheme, a dropped file's
-// file:) and is refused at once.
+// A navigation let through here sends its request before any check of its
+// answer could refuse it, so every address of another origin is refused now,
+// in the main frame and in any frame alike (form submissions and redirects
+// included): the page has no frame of another origin, and nothing leaves for
+// one.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
@@ -38,22 +34,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      return is_page_origin(uri) || is_web_uri(uri) ? FALSE : refuse(decision);
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
-      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-      const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
       return is_page_origin(uri) ? FALSE : refuse(decision);
     }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      break;  // only a request of the page's origin was sent
   }
   return FALSE;
-}
-
-// A main-frame load of another origin that fails (no server, no such host)
-// would otherwise put WebKit's error page in place of the page.
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*, gpointer) {
-  return !is_page_origin(failing_uri);
 }
 
 bool carries_uris(GdkDragContext* context) {
@@ -82,7 +68,6 @@ gboolean refuse_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time
 
 void confine_to_page(WebKitWebView* view) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "drag-motion", G_CALLBACK(refuse_drag_motion), nullptr);
   g_signal_connect(view, "drag-drop", G_CALLBACK(refuse_drop), nullptr);
 }

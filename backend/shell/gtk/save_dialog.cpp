@@ -55,6 +55,8 @@ SaveDialogAnswer GtkSaveDialogService::run_on_main_thread(const SaveDialogOption
                                                   GTK_RESPONSE_ACCEPT, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  // GTK's own choice would be the process's working folder.
+  if (!options.starting_folder.empty()) gtk_file_chooser_set_current_folder(chooser, options.starting_folder.c_str());
   gtk_file_chooser_set_current_name(chooser, options.default_file_name.c_str());
   for (const auto& filter_options : options.filters) {
     GtkFileFilter* filter = gtk_file_filter_new();

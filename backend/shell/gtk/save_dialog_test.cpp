@@ -11,7 +11,10 @@
 namespace shell::gtk {
 namespace {
 
-const SaveDialogOptions options{"名前を付けて保存", "richmenu-ids.json", {{"JSON", {"json"}}}};
+const SaveDialogOptions options{.title = "名前を付けて保存",
+                                .default_file_name = "richmenu-ids.json",
+                                .filters = {{"JSON", {"json"}}},
+                                .starting_folder = {}};
 
 class SaveDialogTest : public ::testing::Test {
  protected:
@@ -49,13 +52,30 @@ class SaveDialogTest : public ::testing::Test {
     }, new Watch{std::move(inspect), response});
   }
 
+  // The folder the chooser shows, once it has looked it up (after it is
+  // shown); empty when it has none after a few seconds.
+  static std::filesystem::path settled_folder(GtkFileChooser* chooser) {
+    const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+    for (; !folder && g_get_monotonic_time() < deadline; folder = gtk_file_chooser_get_current_folder(chooser)) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      g_usleep(10000);
+    }
+    std::filesystem::path path(folder ? folder : "");
+    g_free(folder);
+    return path;
+  }
+
   std::vector<bool> modal_changes;
   GtkSaveDialogService service{[this](bool open) { modal_changes.push_back(open); }};
 };
 
-TEST_F(SaveDialogTest, ShowsTheOptionsAndAnswersTheChosenPath) {
+TEST_F(SaveDialogTest, ShowsTheOptionsInTheStartingFolderAndAnswersTheChosenPath) {
   const auto folder = std::filesystem::temp_directory_path() / ("save_dialog_test_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
+  SaveDialogOptions in_folder = options;
+  in_folder.starting_folder = folder;
   when_shown([&](GtkWidget* dialog) {
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "名前を付けて保存");
@@ -67,10 +87,10 @@ TEST_F(SaveDialogTest, ShowsTheOptionsAndAnswersTheChosenPath) {
     ASSERT_EQ(g_slist_length(filters), 1u);
     EXPECT_STREQ(gtk_file_filter_get_name(GTK_FILE_FILTER(filters->data)), "JSON");
     g_slist_free(filters);
+    EXPECT_EQ(settled_folder(chooser), folder);
     EXPECT_EQ(modal_changes, std::vector<bool>{true});
-    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
   }, GTK_RESPONSE_ACCEPT);
-  const SaveDialogAnswer answer = service.save_file(options);
+  const SaveDialogAnswer answer = service.save_file(in_folder);
   ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(answer));
   EXPECT_EQ(std::get<std::filesystem::path>(answer), folder / "richmenu-ids.json");
   EXPECT_EQ(modal_changes, (std::vector<bool>{true, false}));

@@ -42,6 +42,8 @@ struct SaveDialogOptions {
     std::vector<std::string> extensions;
   };
   std::vector<Filter> filters;
+  // The folder the dialog opens in; empty: the system chooses.
+  std::filesystem::path starting_folder;
 };
 
 struct DialogCancelled {};

@@ -20,7 +20,12 @@ class TestHome : public base::testing::ScratchFolder {
  protected:
   void SetUp() override {
     ScratchFolder::SetUp();
-    home_ = folder_;
+    make_home(folder_);
+  }
+
+  // Makes `home` the home folder, as each test starts with its own.
+  void make_home(const fs::path& home) {
+    home_ = home;
     fs::create_directories(home_ / ".config");
     std::ofstream(home_ / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
     setenv("HOME", home_.c_str(), 1);
