@@ -6,7 +6,7 @@
 // The window runs on an X display of this test's own, so that the real drags
 // (a file manager's drag played by drag_source, the pointer moved by xdotool)
 // land on this window and on no other test's.
-import { after, before, describe, test } from "node:test";
+import { after, before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
@@ -271,6 +271,12 @@ describe("nothing the operator can reach reloads the page or moves in its histor
     const states = await Promise.all(ids.map((id) => run("xwininfo", ["-id", id], { env }).then(({ stdout: info }) => info, () => "")));
     return states.filter((info) => info.includes("Map State: IsViewable")).length;
   }
+
+  // a menu that an earlier case left open
+  beforeEach(async () => {
+    await run("xdotool", ["key", "Escape"], { env });
+    await sleep(200);
+  });
 
   async function rightClick(selector) {
     const [x, y] = await screenPoint(selector);
