@@ -42,7 +42,14 @@ void tidy_separators(WebKitContextMenu* menu) {
 }
 
 // A menu left empty is not shown.
-gboolean keep_editing_items(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  keep_editing_items(menu);
+  return FALSE;
+}
+
+}  // namespace
+
+void keep_editing_items(WebKitContextMenu* menu) {
   for (GList* node = webkit_context_menu_get_items(menu); node;) {
     auto* item = WEBKIT_CONTEXT_MENU_ITEM(node->data);
     node = node->next;
@@ -51,13 +58,10 @@ gboolean keep_editing_items(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, 
       webkit_context_menu_remove(menu, item);
   }
   tidy_separators(menu);
-  return FALSE;
 }
 
-}  // namespace
-
 void keep_context_menu_to_editing(WebKitWebView* view) {
-  g_signal_connect(view, "context-menu", G_CALLBACK(keep_editing_items), nullptr);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 }
 
 }  // namespace shell::gtk

@@ -9,5 +9,7 @@
 namespace shell::gtk {
 
 void keep_context_menu_to_editing(WebKitWebView* view);
+// What the view's menus keep, for one menu.
+void keep_editing_items(WebKitContextMenu* menu);
 
 }  // namespace shell::gtk
