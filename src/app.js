@@ -970,7 +970,6 @@ function attachEnvironmentHandlers() {
 // after another in list order, after the operator has confirmed.
 // ---------------------------------------------------------------------------
 
-
 const bridgeMissingText = "The command bridge is not available. Please reinstall the latest build.";
 
 function cleanupToken() {
