@@ -49,6 +49,8 @@ const registerButton = $("#registerButton");
 const menuList = $("#menuList");
 const deleteConfirmDialog = $("#deleteConfirmDialog");
 const deleteConfirmText = $("#deleteConfirmText");
+const closeConfirmDialog = $("#closeConfirmDialog");
+const closeConfirmText = $("#closeConfirmText");
 const runtimeStatus = $("#runtimeStatus");
 const actionStatus = $("#actionStatus");
 const troubleHelpDialog = $("#troubleHelpDialog");
@@ -112,6 +114,18 @@ function attachHelpDialogs() {
   });
   // the bodies help closes only through its button or Escape
   troubleHelpButton.addEventListener("click", () => troubleHelpDialog.showModal());
+}
+
+// Asks in one of the page's own modal dialogs, not the webview's confirm box,
+// whose title and buttons the page cannot set. True only for OK: Escape or any
+// other way of closing answers as Cancel.
+function askQuestion(dialog, textElement, question) {
+  textElement.textContent = question;
+  dialog.returnValue = "";
+  dialog.showModal();
+  return new Promise((resolve) => {
+    dialog.addEventListener("close", () => resolve(dialog.returnValue === "ok"), { once: true });
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -521,12 +535,16 @@ async function registerAll() {
   // clearing this run's log) until the run has ended.
   const validateButton = $("#validateButton");
   validateButton.disabled = true;
+  const run = { saveRecords: null };
+  workUnderWay.registration = run;
   try {
     const inputs = takeRunInputs();
     const metas = await validateRunInputs(inputs, { requireToken: true });
     const timestamp = runTimestamp();
     state.ids = [];
     state.bodies = [];
+    // a close of the window from here on leaves the records where a stopped run does
+    run.saveRecords = () => reportStoppedRun(timestamp);
     try {
       await createMenus(inputs, metas, timestamp);
     } catch (error) {
@@ -537,15 +555,34 @@ async function registerAll() {
     // six menus on LINE can still be exported through the save dialog.
     downloadIdsButton.disabled = false;
     downloadBodiesButton.disabled = false;
-    const historyPath = await writeJson(`richmenu-ids-${timestamp}.json`, state.ids, false);
-    const latestPath = await writeJson("richmenu-ids-latest.json", state.ids, false);
+    const paths = await writeIdFiles(timestamp);
+    if (!paths) return;
+    const [historyPath, latestPath] = paths;
     setActionStatus("6種類の登録が完了し、世代別IDを保存しました。", "ok");
     log(`履歴保存: ${historyPath}`);
     log(`最新版: ${latestPath}`);
     log("既存メニューは削除していません。新しいIDをミレルヴァへ反映し、実機確認後に削除してください。");
   } finally {
     validateButton.disabled = false;
+    workUnderWay.registration = null;
   }
+}
+
+// The dated file, then the latest one. Gives their paths, or null when one
+// could not be written: the six IDs then stand only in the page, and the
+// operator is told to save them through the ID export.
+async function writeIdFiles(timestamp) {
+  const paths = [];
+  for (const filename of [`richmenu-ids-${timestamp}.json`, "richmenu-ids-latest.json"]) {
+    try {
+      paths.push(await writeJson(filename, state.ids, false));
+    } catch (error) {
+      log(`${filename}を保存できませんでした: ${formatError(error)}`);
+      setActionStatus("リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。", "error");
+      return null;
+    }
+  }
+  return paths;
 }
 
 // Strictly one call at a time: create 1, upload 1, create 2, ... upload 6.
@@ -863,6 +900,7 @@ async function runFullSmokeTest() {
   envLog("フル疎通テストを開始します。テスト用リッチメニューを1件作成し、画像アップロード後に削除します。");
 
   let pendingMenuId = "";
+  workUnderWay.fullTests += 1;
   try {
     const name = `mirelva-env-test-${runTimestamp()}`;
     const body = smokeTestBody(name);
@@ -908,6 +946,7 @@ async function runFullSmokeTest() {
     if (pendingMenuId) {
       await deleteLeftoverTestMenu(token, pendingMenuId);
     }
+    workUnderWay.fullTests -= 1;
   }
 }
 
@@ -931,18 +970,6 @@ function attachEnvironmentHandlers() {
 // Rich-menu clean-up: list the channel's menus and delete the ticked ones, one
 // after another in list order, after the operator has confirmed.
 // ---------------------------------------------------------------------------
-
-// Asks in the page's own modal dialog, not the webview's confirm box, whose
-// title and buttons the page cannot set. True only for OK: Escape or any other
-// way of closing answers as Cancel.
-function askToDelete(question) {
-  deleteConfirmText.textContent = question;
-  deleteConfirmDialog.returnValue = "";
-  deleteConfirmDialog.showModal();
-  return new Promise((resolve) => {
-    deleteConfirmDialog.addEventListener("close", () => resolve(deleteConfirmDialog.returnValue === "ok"), { once: true });
-  });
-}
 
 const bridgeMissingText = "The command bridge is not available. Please reinstall the latest build.";
 
@@ -976,7 +1003,8 @@ async function deleteSelectedMenus() {
   if (selected.length === 0) {
     throw new Error("削除するリッチメニューを選択してください");
   }
-  const confirmed = await askToDelete(`${selected.length}件のリッチメニューを削除します。よろしいですか？`);
+  const question = `${selected.length}件のリッチメニューを削除します。よろしいですか？`;
+  const confirmed = await askQuestion(deleteConfirmDialog, deleteConfirmText, question);
   if (!confirmed) {
     return;
   }
@@ -995,6 +1023,43 @@ function attachCleanupHandlers() {
 }
 
 // ---------------------------------------------------------------------------
+// Closing the window: the shell asks the page first with a cancelable
+// "shell-close-request" event. While a registration run or a full test is
+// under way the page asks the operator, and only OK closes; otherwise the
+// window closes at once.
+// ---------------------------------------------------------------------------
+
+// What a close would cut short: the registration run (whose saveRecords is set
+// once it has records to lose) and the number of full tests running.
+const workUnderWay = { registration: null, fullTests: 0 };
+
+function closeQuestion() {
+  if (workUnderWay.registration) {
+    return "リッチメニューを登録中です。中止してウィンドウを閉じますか？作成済みのIDは失敗ファイルに保存します。";
+  }
+  if (workUnderWay.fullTests > 0) {
+    return "フル疎通テストの実行中です。中止してウィンドウを閉じますか？テスト用リッチメニューがLINE上に残る場合があります。";
+  }
+  return "";
+}
+
+async function askBeforeClosing(question) {
+  const confirmed = await askQuestion(closeConfirmDialog, closeConfirmText, question);
+  // the run may have ended while the question was open: then nothing is left to save
+  if (confirmed) await workUnderWay.registration?.saveRecords?.();
+  return confirmed;
+}
+
+function attachCloseHandler() {
+  window.addEventListener("shell-close-request", (event) => {
+    const question = closeQuestion();
+    if (!question) return;
+    event.preventDefault();
+    askBeforeClosing(question).then(event.detail.answer, () => event.detail.answer(true));
+  });
+}
+
+// ---------------------------------------------------------------------------
 // Start
 // ---------------------------------------------------------------------------
 
@@ -1009,3 +1074,4 @@ attachHelpDialogs();
 attachSettingsHandlers();
 attachEnvironmentHandlers();
 attachCleanupHandlers();
+attachCloseHandler();

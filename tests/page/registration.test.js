@@ -381,29 +381,35 @@ test("edits during a run change nothing of it, and the pre-check is locked until
 });
 
 describe("the end of a run", () => {
-  test("a failed latest-file write leaves the six records exportable", async () => {
-    const { page, calls } = await browser.open({
-      bridge: lineBackend({
-        write_output_file: ({ filename }) =>
-          filename === "richmenu-ids-latest.json" ? reject("EACCES: permission denied") : `${OUTPUT_FOLDER}/${filename}`,
-      }),
+  const NOT_SAVED = "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。";
+  const cases = [
+    { failing: "the dated file", fails: (filename) => /^richmenu-ids-\d{14}\.json$/.test(filename), tried: ["richmenu-ids-T.json"] },
+    { failing: "the latest file", fails: (filename) => filename === "richmenu-ids-latest.json", tried: ["richmenu-ids-T.json", "richmenu-ids-latest.json"] },
+  ];
+  for (const c of cases) {
+    test(`a failed write of ${c.failing} says the IDs are not saved and leaves the six records exportable`, async () => {
+      const error = "Not a directory (os error 20)";
+      const { page, calls } = await browser.open({
+        bridge: lineBackend({
+          write_output_file: ({ filename }) => (c.fails(filename) ? reject(error) : `${OUTPUT_FOLDER}/${filename}`),
+        }),
+      });
+      await prepare(page);
+      await preCheck(page);
+      await page.click("#registerButton");
+      await page.waitForFunction(() => document.getElementById("actionStatus").classList.contains("error"));
+      const lines = await logLines(page);
+      const failed = writes(calls).at(-1).filename;
+      assert.deepEqual(lines.slice(-2), ["Created 6: rm-6", `${failed}を保存できませんでした: ${error}`]);
+      assert.deepEqual(writes(calls).map((w) => w.filename.replace(/\d{14}/, "T")), c.tried);
+      assert.deepEqual(await status(page), { text: NOT_SAVED, className: "notice error" });
+      const state = await buttons(page);
+      assert.deepEqual([state.downloadIdsButton, state.downloadBodiesButton, state.registerButton], [true, true, false]);
+      await page.click("#downloadIdsButton");
+      await waitForLastLine(page, "Saved: /home/operator/Desktop/richmenu-ids.json");
+      assert.deepEqual(JSON.parse(calls.at(-1).args.contents).map((r) => r.uploadStatus), Array(6).fill("ready"));
     });
-    await prepare(page);
-    await preCheck(page);
-    await page.click("#registerButton");
-    const lines = await waitForLastLine(page, "EACCES: permission denied");
-    assert.equal(lines.at(-2), "Created 6: rm-6");
-    assert.deepEqual(writes(calls).map((w) => w.filename.replace(/\d{14}/, "T")), [
-      "richmenu-ids-T.json",
-      "richmenu-ids-latest.json",
-    ]);
-    assert.deepEqual(await status(page), { text: "Registering rich menus...", className: "notice" });
-    const state = await buttons(page);
-    assert.deepEqual([state.downloadIdsButton, state.downloadBodiesButton, state.registerButton], [true, true, false]);
-    await page.click("#downloadIdsButton");
-    await waitForLastLine(page, "Saved: /home/operator/Desktop/richmenu-ids.json");
-    assert.deepEqual(JSON.parse(calls.at(-1).args.contents).map((r) => r.uploadStatus), Array(6).fill("ready"));
-  });
+  }
 
   test("a cancelled or failed export changes no button", async () => {
     const { page } = await browser.open({

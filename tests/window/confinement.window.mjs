@@ -6,7 +6,7 @@
 // The window runs on an X display of this test's own, so that the real drags
 // (a file manager's drag played by drag_source, the pointer moved by xdotool)
 // land on this window and on no other test's.
-import { after, before, describe, test } from "node:test";
+import { after, before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
@@ -289,4 +289,68 @@ test("the page's own reload and its own addresses still load", async () => {
     const state = await driver.execute(() => ({ origin: location.origin, runtime: document.getElementById("runtimeStatus").textContent }));
     assert.deepEqual(state, { origin: "app://localhost", runtime: "Runtime: the shell's command bridge is available." });
   }
+});
+
+describe("nothing the operator can reach reloads the page or moves in its history", () => {
+  /** The X windows on the display that are shown: the tool's window, and a menu while one is open. */
+  async function shownWindows() {
+    const { stdout } = await run("xwininfo", ["-root", "-children"], { env });
+    const ids = [...stdout.matchAll(/^\s+(0x[0-9a-f]+)/gm)].map((m) => m[1]);
+    const states = await Promise.all(ids.map((id) => run("xwininfo", ["-id", id], { env }).then(({ stdout: info }) => info, () => "")));
+    return states.filter((info) => info.includes("Map State: IsViewable")).length;
+  }
+
+  // a menu that an earlier case left open
+  beforeEach(async () => {
+    await run("xdotool", ["key", "Escape"], { env });
+    await sleep(200);
+  });
+
+  async function rightClick(selector) {
+    const [x, y] = await screenPoint(selector);
+    await run("xdotool", ["mousemove", String(x), String(y), "click", "3"], { env });
+    await sleep(500);
+  }
+
+  test("a right-click beside the fields opens no menu", async () => {
+    await freshPage();
+    // history, so that a Back item would be enabled
+    await driver.execute(() => history.pushState({}, "", location.href));
+    await driver.execute(() => {
+      document.getElementById("tokenInput").value = "typed token";
+    });
+    const before = await shownWindows();
+    await rightClick(".guide");
+    assert.equal(await shownWindows(), before, "no menu is shown");
+    // what would choose the first item of a menu, had one opened
+    await run("xdotool", ["key", "Down", "Return"], { env });
+    await sleep(SETTLE_MS);
+    assert.deepEqual(await pageState(), untouched);
+  });
+
+  test("a right-click in a text field keeps its editing menu", async () => {
+    await freshPage();
+    const before = await shownWindows();
+    await rightClick("#tokenInput");
+    assert.ok((await shownWindows()) > before, "the editing menu is shown");
+    await run("xdotool", ["key", "Escape"], { env });
+  });
+
+  test("reload and history keys and the mouse's back and forward buttons do nothing", async () => {
+    await freshPage();
+    await driver.execute(() => {
+      history.pushState({}, "", "#earlier");
+      history.pushState({}, "", "#later");
+      history.back();
+    });
+    await driver.execute(() => {
+      document.getElementById("tokenInput").value = "typed token";
+    });
+    const [x, y] = await screenPoint(".guide");
+    await run("xdotool", ["mousemove", String(x), String(y), "click", "1"], { env });
+    await run("xdotool", ["key", "F5", "ctrl+r", "ctrl+shift+r", "alt+Left", "alt+Right", "BackSpace"], { env });
+    await run("xdotool", ["click", "8", "click", "9"], { env });
+    await sleep(SETTLE_MS);
+    assert.deepEqual(await pageState(), { ...untouched, href: `${PAGE}#earlier` });
+  });
 });

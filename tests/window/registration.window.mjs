@@ -14,6 +14,9 @@ import { API_DATA_HOST, API_HOST, startLineServer } from "./line-server.mjs";
 import { WebDriver } from "./webdriver.mjs";
 
 const launcher = process.env.WINDOW_TEST_LAUNCHER;
+const closeWindow = process.env.CLOSE_WINDOW;
+const run = promisify(execFile);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Obviously not a real channel access token; the blanks around it must not be sent.
 const TOKEN = "fake-token-for-window-test";
@@ -46,7 +49,7 @@ async function makeImages(folder) {
         const rgb = [1, 3, 5].map((at) => parseInt(colour.slice(at, at + 2), 16));
         await writeFile(path, makePng(2500, 1686, { rgb }));
       } else {
-        await promisify(execFile)("convert", ["-size", "2500x1686", `xc:${colour}`, "-quality", "85", path]);
+        await run("convert", ["-size", "2500x1686", `xc:${colour}`, "-quality", "85", path]);
       }
       return { path, name: `status-${i + 1}.${png ? "png" : "jpg"}`, type: png ? "image/png" : "image/jpeg", bytes: await readFile(path) };
     }),
@@ -99,8 +102,38 @@ async function openTool(t, serverOptions = {}, launcherArgs = []) {
     },
     { what: "the page to load" },
   );
-  return { home, server, images, driver };
+  return { home, server, images, driver, toolWindow: await launcherWindow(driver) };
 }
+
+/**
+ * The launcher's window, found by its process (other tests' windows may share
+ * the display), with a promise of the launcher's end.
+ */
+async function launcherWindow(driver) {
+  const children = await readFile(`/proc/${driver.child.pid}/task/${driver.child.pid}/children`, "utf8");
+  for (const pid of children.trim().split(/\s+/)) {
+    const found = await run("xdotool", ["search", "--onlyvisible", "--pid", pid]).then(({ stdout }) => stdout.trim(), () => "");
+    if (found) return { id: found.split("\n")[0], pid: Number(pid), ended: () => processEnded(Number(pid)) };
+  }
+  throw new Error("no window of the launcher");
+}
+
+/** Whether the process has ended within `ms`. */
+async function processEnded(pid, ms = 5000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    try {
+      process.kill(pid, 0);
+    } catch {
+      return true;
+    }
+    if (Date.now() > end) return false;
+    await sleep(50);
+  }
+}
+
+/** A window manager's close of the window: the WM_DELETE_WINDOW message. */
+const askToClose = (toolWindow) => run(closeWindow, [toolWindow.id]);
 
 /** What the operator enters, up to a passed pre-check. */
 async function prepareRun(driver, images) {
@@ -146,7 +179,7 @@ async function register(driver) {
 
 test("six rich menus registered from the real window", { timeout: 150_000 }, async (t) => {
   const started = Date.now();
-  const { home, server, images, driver } = await openTool(t);
+  const { home, server, images, driver, toolWindow } = await openTool(t);
   await prepareRun(driver, images);
 
   const runStarted = new Date();
@@ -220,9 +253,10 @@ test("six rich menus registered from the real window", { timeout: 150_000 }, asy
   const closing = [`履歴保存: ${join(outputFolder, datedName)}`, `最新版: ${join(outputFolder, "richmenu-ids-latest.json")}`, KEEP_OLD];
   assert.equal(log, [...progress, ...closing].map((line) => `${line}\n`).join(""));
 
-  // once the window has closed, no file in the home folder holds the token:
-  // not the ID files, not the webview's storage
-  await driver.deleteSession();
+  // with the run over, a close ends the tool at once; then no file in the home
+  // folder holds the token: not the ID files, not the webview's storage
+  await askToClose(toolWindow);
+  assert.ok(await toolWindow.ended(), "the tool ends on a close after a complete run");
   for (const entry of await readdir(home, { recursive: true, withFileTypes: true })) {
     if (!entry.isFile()) continue;
     const path = join(entry.parentPath ?? entry.path, entry.name);
@@ -264,6 +298,64 @@ test("a LINE server that falls silent ends the run through its failure path", { 
     STOPPED_WARNING,
     `error sending request for url (https://${API_HOST}/v2/bot/richmenu)`,
   ]);
+  const exports = await driver.execute(() =>
+    ["downloadIdsButton", "downloadBodiesButton"].map((id) => document.getElementById(id).disabled),
+  );
+  assert.deepEqual(exports, [false, false], "both exports are offered");
+});
+
+test("a close during a run asks first; OK leaves the IDs created so far in the failure file", { timeout: 150_000 }, async (t) => {
+  const { home, server, images, driver, toolWindow } = await openTool(t, { createsBeforeSilence: 2 });
+  await prepareRun(driver, images);
+  await driver.click("#registerButton");
+  await driver.waitFor(() => /Creating mirelva-\d{14}-3\.\.\.\n$/.test(document.getElementById("logOutput").textContent), {
+    what: "the third create, which the server holds",
+  });
+  const createdIds = [server.requests[0], server.requests[2]].map((create) => JSON.parse(create.answer).richMenuId);
+
+  await askToClose(toolWindow);
+  const question = await driver.waitFor(() => {
+    const dialog = document.getElementById("closeConfirmDialog");
+    return dialog.open && dialog.matches(":modal") && document.getElementById("closeConfirmText").textContent;
+  }, { what: "the close question" });
+  assert.equal(question, "リッチメニューを登録中です。中止してウィンドウを閉じますか？作成済みのIDは失敗ファイルに保存します。");
+  assert.equal(await toolWindow.ended(1000), false, "the window stays while the question is open");
+  const log = await driver.execute(() => document.getElementById("logOutput").textContent);
+  for (const [i, id] of createdIds.entries()) assert.ok(log.includes(`Created ${i + 1}: ${id}\n`), log);
+  const outputFolder = join(home, "Documents", "MirelvaLineTool");
+  assert.deepEqual(await readdir(outputFolder).catch(() => []), [], "nothing written before the answer");
+
+  // a second close while the question is open changes nothing
+  await askToClose(toolWindow);
+  assert.equal(await toolWindow.ended(500), false);
+
+  await driver.click('#closeConfirmDialog button[value="ok"]');
+  assert.ok(await toolWindow.ended(), "OK closes the window and ends the tool");
+  const timestamp = JSON.parse(server.requests[0].body).name.slice("mirelva-".length, -2);
+  const failedName = `richmenu-ids-FAILED-${timestamp}.json`;
+  assert.deepEqual(await readdir(outputFolder), [failedName]);
+  const records = JSON.parse(await readFile(join(outputFolder, failedName), "utf8"));
+  assert.deepEqual(
+    records.map(({ number, richMenuId, uploadStatus }) => ({ number, richMenuId, uploadStatus })),
+    createdIds.map((richMenuId, i) => ({ number: i + 1, richMenuId, uploadStatus: "ready" })),
+  );
+});
+
+test("a complete run whose ID files cannot be written says so and keeps the ID export", { timeout: 150_000 }, async (t) => {
+  const { home, server, images, driver } = await openTool(t);
+  await mkdir(join(home, "Documents"));
+  await writeFile(join(home, "Documents", "MirelvaLineTool"), "a file where the output folder belongs");
+  await prepareRun(driver, images);
+  const { log, status } = await register(driver);
+  assert.equal(server.requests.length, 12, "all six menus were created and filled");
+  assert.deepEqual(status, {
+    text: "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。",
+    className: "notice error",
+  }, log);
+  const timestamp = JSON.parse(server.requests[0].body).name.slice("mirelva-".length, -2);
+  const lines = log.trimEnd().split("\n");
+  assert.equal(lines.at(-2), `Created 6: ${JSON.parse(server.requests[10].answer).richMenuId}`);
+  assert.equal(lines.at(-1), `richmenu-ids-${timestamp}.jsonを保存できませんでした: File exists (os error 17)`);
   const exports = await driver.execute(() =>
     ["downloadIdsButton", "downloadBodiesButton"].map((id) => document.getElementById(id).disabled),
   );

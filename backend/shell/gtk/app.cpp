@@ -3,10 +3,12 @@
 #include <filesystem>
 
 #include "base/end_process.h"
+#include "close_request.h"
 #include "command_bridge.h"
 #include "gtk_app.h"
 #include "main_thread.h"
 #include "page_confinement.h"
+#include "page_context_menu.h"
 #include "page_scheme.h"
 #include "save_dialog.h"
 #include "shell/gtk/automation.h"
@@ -103,9 +105,11 @@ void GtkApp::open_window(const WindowSettings& settings, WebKitWebContext* web_c
                                             "is-controlled-by-automation", automation, nullptr));
   g_object_unref(view_settings);
   confine_to_page(view);
+  keep_context_menu_to_editing(view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   // window.close() in the page, or a WebDriver session that ends, closes it.
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+  ask_page_before_closing(window, view);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), this);
   ++open_windows_;
   views_.push_back(view);
