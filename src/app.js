@@ -544,7 +544,7 @@ async function registerAll() {
     state.ids = [];
     state.bodies = [];
     // a close of the window from here on leaves the records where a stopped run does
-    run.saveRecords = () => reportStoppedRun(timestamp);
+    run.saveRecords = () => saveBeforeClosing(timestamp);
     try {
       await createMenus(inputs, metas, timestamp);
     } catch (error) {
@@ -568,6 +568,8 @@ async function registerAll() {
   }
 }
 
+const idsNotSavedText = "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。";
+
 // The dated file, then the latest one. Gives their paths, or null when one
 // could not be written: the six IDs then stand only in the page, and the
 // operator is told to save them through the ID export.
@@ -578,7 +580,7 @@ async function writeIdFiles(timestamp) {
       paths.push(await writeJson(filename, state.ids, false));
     } catch (error) {
       log(`${filename}を保存できませんでした: ${formatError(error)}`);
-      setActionStatus("リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。", "error");
+      setActionStatus(idsNotSavedText, "error");
       return null;
     }
   }
@@ -618,16 +620,16 @@ async function createMenus(inputs, metas, timestamp) {
   }
 }
 
+function writeFailureFile(timestamp) {
+  return writeJson(`richmenu-ids-FAILED-${timestamp}.json`, state.ids, false);
+}
+
 async function reportStoppedRun(timestamp) {
   downloadIdsButton.disabled = state.ids.length === 0;
   downloadBodiesButton.disabled = state.bodies.length === 0;
   if (state.ids.length > 0) {
-    let path = "";
-    try {
-      path = await writeJson(`richmenu-ids-FAILED-${timestamp}.json`, state.ids, false);
-    } catch {
-      // the records stay in state.ids and can still be exported
-    }
+    // a failure is swallowed: the records stay in state.ids and can still be exported
+    const path = await writeFailureFile(timestamp).catch(() => "");
     if (path) log(`途中まで作成されたIDを保存しました: ${path}`);
   }
   setActionStatus("登録が途中で停止しました。現在使用中のIDは変更しないでください。", "error");
@@ -1043,11 +1045,28 @@ function closeQuestion() {
   return "";
 }
 
+// True when the window may close: the records of the run so far are in its
+// failure file, or there are none. When that file cannot be written the window
+// stays, so that the operator can still export the IDs.
+async function saveBeforeClosing(timestamp) {
+  if (state.ids.length === 0) return true;
+  try {
+    log(`途中まで作成されたIDを保存しました: ${await writeFailureFile(timestamp)}`);
+    return true;
+  } catch (error) {
+    log(`richmenu-ids-FAILED-${timestamp}.jsonを保存できませんでした: ${formatError(error)}`);
+    setActionStatus(idsNotSavedText, "error");
+    downloadIdsButton.disabled = false;
+    return false;
+  }
+}
+
 async function askBeforeClosing(question) {
   const confirmed = await askQuestion(closeConfirmDialog, closeConfirmText, question);
   // the run may have ended while the question was open: then nothing is left to save
-  if (confirmed) await workUnderWay.registration?.saveRecords?.();
-  return confirmed;
+  if (!confirmed) return false;
+  const saveRecords = workUnderWay.registration?.saveRecords;
+  return saveRecords ? saveRecords() : true;
 }
 
 function attachCloseHandler() {

@@ -6,7 +6,7 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
-import { chooseAllImages, deferred, useBrowser } from "./harness.js";
+import { chooseAllImages, deferred, reject, useBrowser } from "./harness.js";
 
 const browser = useBrowser();
 
@@ -34,14 +34,14 @@ const question = (page) => page.$eval("#closeConfirmDialog", (dialog) => dialog.
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** A registration held at its third create, after two menus exist. */
-async function holdRegistration() {
+async function holdRegistration({ writeOutputFile = ({ filename }) => `${OUTPUT_FOLDER}/${filename}` } = {}) {
   const third = deferred();
   let created = 0;
   const opened = await browser.open({
     bridge: {
       create_rich_menu: () => (++created === 3 ? third.promise : `rm-${created}`),
       upload_rich_menu_image: null,
-      write_output_file: ({ filename }) => `${OUTPUT_FOLDER}/${filename}`,
+      write_output_file: writeOutputFile,
     },
   });
   const { page } = opened;
@@ -95,6 +95,22 @@ describe("a close request", () => {
       JSON.parse(written[0].contents).map((r) => [r.number, r.richMenuId, r.uploadStatus]),
       [[1, "rm-1", "ready"], [2, "rm-2", "ready"]],
     );
+    assert.deepEqual(errors, []);
+  });
+
+  it("keeps the window when the IDs created so far cannot be saved", async () => {
+    const { page, errors } = await holdRegistration({ writeOutputFile: () => reject("Read-only file system (os error 30)") });
+    const answer = await requestClose(page);
+    await page.getByRole("dialog").getByRole("button", { name: "OK", exact: true }).click();
+    await page.waitForFunction(() => window.closeAnswer !== "pending");
+    assert.equal(await answer(), false);
+    assert.match(await page.textContent("#logOutput"),
+      /richmenu-ids-FAILED-\d{14}\.jsonを保存できませんでした: Read-only file system \(os error 30\)\n$/);
+    assert.deepEqual(await page.$eval("#actionStatus", (el) => [el.textContent, el.classList.contains("error")]), [
+      "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。", true,
+    ]);
+    // the operator is told to export them, so the export is open to that, mid-run too
+    assert.equal(await page.isDisabled("#downloadIdsButton"), false);
     assert.deepEqual(errors, []);
   });
 
