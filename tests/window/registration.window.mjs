@@ -266,6 +266,17 @@ test("six rich menus registered from the real window", { timeout: 150_000 }, asy
   t.diagnostic(`window opened, six menus registered and window closed in ${Date.now() - started} ms`);
 });
 
+/** The output folder holds only the run's failure file, naming the menus `createdIds` as uploaded; gives its name. */
+async function assertOnlyFailureFile(outputFolder, timestamp, createdIds) {
+  const failedName = `richmenu-ids-FAILED-${timestamp}.json`;
+  assert.deepEqual(await readdir(outputFolder), [failedName]);
+  const records = JSON.parse(await readFile(join(outputFolder, failedName), "utf8"));
+  assert.deepEqual(
+    records.map(({ number, richMenuId, uploadStatus }) => ({ number, richMenuId, uploadStatus })),
+    createdIds.map((richMenuId, i) => ({ number: i + 1, richMenuId, uploadStatus: "ready" })),
+  );
+  return failedName;
+}
 test("a LINE server that falls silent ends the run through its failure path", { timeout: 150_000 }, async (t) => {
   const { home, server, images, driver } = await openTool(t, { createsBeforeSilence: 2 }, ["--line-stall-limit-ms=1500"]);
   await prepareRun(driver, images);
@@ -283,13 +294,7 @@ test("a LINE server that falls silent ends the run through its failure path", { 
   // the failure file holds the two menus that exist on LINE
   const timestamp = JSON.parse(requests[0].body).name.slice("mirelva-".length, -2);
   const outputFolder = join(home, "Documents", "MirelvaLineTool");
-  const failedName = `richmenu-ids-FAILED-${timestamp}.json`;
-  assert.deepEqual(await readdir(outputFolder), [failedName]);
-  const records = JSON.parse(await readFile(join(outputFolder, failedName), "utf8"));
-  assert.deepEqual(
-    records.map(({ number, richMenuId, uploadStatus }) => ({ number, richMenuId, uploadStatus })),
-    createdIds.map((richMenuId, i) => ({ number: i + 1, richMenuId, uploadStatus: "ready" })),
-  );
+  const failedName = await assertOnlyFailureFile(outputFolder, timestamp, createdIds);
 
   // the log closes with the saved path, the warning and the transport error
   const lines = log.trimEnd().split("\n");
@@ -332,13 +337,7 @@ test("a close during a run asks first; OK leaves the IDs created so far in the f
   await driver.click('#closeConfirmDialog button[value="ok"]');
   assert.ok(await toolWindow.ended(), "OK closes the window and ends the tool");
   const timestamp = JSON.parse(server.requests[0].body).name.slice("mirelva-".length, -2);
-  const failedName = `richmenu-ids-FAILED-${timestamp}.json`;
-  assert.deepEqual(await readdir(outputFolder), [failedName]);
-  const records = JSON.parse(await readFile(join(outputFolder, failedName), "utf8"));
-  assert.deepEqual(
-    records.map(({ number, richMenuId, uploadStatus }) => ({ number, richMenuId, uploadStatus })),
-    createdIds.map((richMenuId, i) => ({ number: i + 1, richMenuId, uploadStatus: "ready" })),
-  );
+  await assertOnlyFailureFile(outputFolder, timestamp, createdIds);
 });
 
 test("a complete run whose ID files cannot be written says so and keeps the ID export", { timeout: 150_000 }, async (t) => {
