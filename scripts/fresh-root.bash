@@ -7,8 +7,9 @@
 #   fresh_root_display   a virtual display that the root's programs can reach
 #   fresh_root_run CMD…  runs CMD in the checkout there in the background, with a
 #                        newcomer's environment, output to $log; its PID in $run_pid
+#   host_packages PKG…   installs on this machine what the check needs
 # On exit whatever runs in the root is ended and everything is unmounted and
-# removed, also on failure. host_packages installs what the check needs here. It mounts and chroots, so it runs as root (through
+# removed, also on failure. It mounts and chroots, so it runs as root (through
 # sudo when started by another user). The caller names itself in $check.
 # The base root is kept between runs in ${XDG_CACHE_HOME:-~/.cache}/mirelva-fresh-start.
 
