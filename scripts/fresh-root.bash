@@ -1,0 +1,168 @@
+# Sourced by check-fresh-start and check-fresh-test: a clean Debian 12 root in
+# which one of the README's commands runs as a newcomer would run it.
+#   fresh_root_make      a minbase root made with debootstrap, with this
+#                        machine's package-registry settings and nothing else,
+#                        the checkout copied in (no build/, node_modules/ or
+#                        .git) and /proc, /sys and /dev mounted
+#   fresh_root_display   a virtual display that the root's programs can reach
+#   fresh_root_run CMD…  runs CMD in the checkout there in the background, with a
+#                        newcomer's environment, output to $log; its PID in $run_pid
+#   host_packages PKG…   installs on this machine what the check needs
+# On exit whatever runs in the root is ended and everything is unmounted and
+# removed, also on failure. It mounts and chroots, so it runs as root (through
+# sudo when started by another user). The caller names itself in $check.
+# The base root is kept between runs in ${XDG_CACHE_HOME:-~/.cache}/mirelva-fresh-start.
+
+mirror=http://deb.debian.org/debian
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/mirelva-fresh-start"
+base="$cache/bookworm-minbase.tar"
+
+[[ $(id -u) -eq 0 ]] || exec sudo "$0" "$@"
+
+fail() { echo "$check FAILED: $*" >&2; exit 1; }
+since() { awk -v from="$1" -v now="$EPOCHREALTIME" 'BEGIN { printf "%.1f s", now - from }'; }
+
+# Installs on this machine what the check needs: debootstrap and the packages named.
+host_packages() {
+  local p missing=()
+  for p in debootstrap "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}
+
+scratch=$(mktemp -d /var/tmp/fresh-root.XXXXXX)
+root="$scratch/root"
+log="$scratch/output.log"
+xvfb_pid="" run_pid=""
+
+# Processes whose root folder is the chroot: what the command started.
+chroot_pids() {
+  local p
+  for p in /proc/[0-9]*; do
+    [[ $(readlink "$p/root" 2>/dev/null) == "$root" ]] && echo "${p#/proc/}"
+  done
+  return 0
+}
+
+mounted_under_root() { awk -v r="$root" '$5 == r || index($5, r "/") == 1' /proc/self/mountinfo | grep -q .; }
+
+cleanup() {
+  local status=$? pids signal i
+  set +e
+  [[ -n $run_pid ]] && kill "$run_pid" 2>/dev/null
+  # TERM first; what is still there after 5 s gets KILL.
+  for i in $(seq 20); do
+    pids=$(chroot_pids)
+    [[ -z $pids ]] && break
+    signal=TERM
+    ((i > 10)) && signal=KILL
+    # shellcheck disable=SC2086
+    kill -s "$signal" $pids 2>/dev/null
+    sleep 0.5
+  done
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  for m in tmp/.X11-unix dev sys proc; do
+    mountpoint -q "$root/$m" && { umount -R "$root/$m" || umount -R -l "$root/$m"; }
+  done
+  # Deleting through a mount left behind would delete the machine's own files.
+  if mounted_under_root; then
+    echo "$check: still mounted under $root; left in place" >&2
+    status=1
+  else
+    rm -rf --one-file-system "$scratch"
+  fi
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# Copies a file of this machine to the same path in the root (or to $2 there).
+copy_in() {
+  mkdir -p "$(dirname "$root${2:-$1}")"
+  cp -L "$1" "$root${2:-$1}"
+}
+
+# apt's sources and the keyrings they name; npm's configuration files; the CA
+# certificates npm trusts: the file its cafile names and the local CAs from
+# which Debian's ca-certificates makes that file anew when it is installed.
+copy_registry_settings() {
+  local f sources=() keyring
+  rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/*
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [[ -f $f ]] && sources+=("$f")
+  done
+  ((${#sources[@]})) || fail "this machine has no apt sources"
+  for f in "${sources[@]}"; do copy_in "$f"; done
+  while read -r keyring; do
+    [[ -f $keyring ]] && copy_in "$keyring"
+  done < <(grep -hoiE 'signed-by(:|=) *[^] ,]+' "${sources[@]}" | sed -E 's/^[^:=]*[:=] *//')
+
+  command -v npm >/dev/null || return 0
+  f=$(npm config get userconfig)
+  [[ -f $f ]] && copy_in "$f" /root/.npmrc
+  # Debian's npm, the one the root gets, reads its global configuration from /etc/npmrc.
+  f=$(npm config get globalconfig)
+  [[ -f $f ]] && copy_in "$f" /etc/npmrc
+  f=$(npm config get cafile)
+  [[ -f $f ]] && copy_in "$f"
+  for f in /usr/local/share/ca-certificates/*; do
+    [[ -f $f ]] && copy_in "$f"
+  done
+  return 0
+}
+
+fresh_root_make() {
+  local started=$EPOCHREALTIME
+  if [[ -f $base ]]; then
+    mkdir "$root"
+    tar -C "$root" -xpf "$base"
+    echo "$check: base root from $base"
+  else
+    debootstrap --variant=minbase bookworm "$root" "$mirror" >"$scratch/debootstrap.log" 2>&1 ||
+      { tail -n 20 "$scratch/debootstrap.log" >&2; fail "debootstrap could not make the base root"; }
+    rm -f "$root"/var/cache/apt/archives/*.deb
+    mkdir -p "$cache"
+    tar -C "$root" -cpf "$base.part" . && mv "$base.part" "$base"
+    echo "$check: base root made in $(since "$started")"
+  fi
+
+  copy_registry_settings
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  mkdir -p "$root/root/mirelva"
+  tar -C . --exclude=./build --exclude=./node_modules --exclude=./tools/node/node_modules --exclude=./.git -cf - . |
+    tar -C "$root/root/mirelva" -xf -
+
+  for m in proc sys dev; do
+    mount --rbind "/$m" "$root/$m"
+    mount --make-rslave "$root/$m"
+  done
+}
+
+# Sets $display.
+fresh_root_display() {
+  mkdir -p /tmp/.X11-unix "$root/tmp/.X11-unix"
+  mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+  # -noreset: clients that connect and leave would otherwise reset it and drop the rest.
+  exec 3>"$scratch/display"
+  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 50); do [[ -s $scratch/display ]] && break; sleep 0.2; done
+  [[ -s $scratch/display ]] || fail "Xvfb did not start"
+  display=":$(<"$scratch/display")"
+}
+
+# A newcomer's shell: root's home, no user-dirs.dirs, nothing of this machine's
+# environment but npm's settings. Leading VAR=value words are added to it.
+fresh_root_run() {
+  local vars=()
+  while [[ ${1:-} == *=* ]]; do vars+=("$1"); shift; done
+  mapfile -t -O "${#vars[@]}" vars < <(env | grep -i '^npm_config_' || true)
+  env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "${vars[@]}" \
+    chroot "$root" /bin/bash -c 'cd /root/mirelva && exec "$@"' bash "$@" >"$log" 2>&1 &
+  run_pid=$!  # chroot and bash exec: this becomes the command's PID
+}
