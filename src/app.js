@@ -535,7 +535,7 @@ async function registerAll() {
   // clearing this run's log) until the run has ended.
   const validateButton = $("#validateButton");
   validateButton.disabled = true;
-  const run = { saveRecords: null };
+  const run = { timestamp: "" };
   workUnderWay.registration = run;
   try {
     const inputs = takeRunInputs();
@@ -544,7 +544,7 @@ async function registerAll() {
     state.ids = [];
     state.bodies = [];
     // a close of the window from here on leaves the records where a stopped run does
-    run.saveRecords = () => saveBeforeClosing(timestamp);
+    run.timestamp = timestamp;
     try {
       await createMenus(inputs, metas, timestamp);
     } catch (error) {
@@ -568,7 +568,11 @@ async function registerAll() {
   }
 }
 
-const idsNotSavedText = "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。";
+// The log names the file that failed; the status line sends the operator to the ID export.
+function reportIdsNotSaved(filename, error) {
+  log(`${filename}を保存できませんでした: ${formatError(error)}`);
+  setActionStatus("リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。", "error");
+}
 
 // The dated file, then the latest one. Gives their paths, or null when one
 // could not be written: the six IDs then stand only in the page, and the
@@ -579,8 +583,7 @@ async function writeIdFiles(timestamp) {
     try {
       paths.push(await writeJson(filename, state.ids, false));
     } catch (error) {
-      log(`${filename}を保存できませんでした: ${formatError(error)}`);
-      setActionStatus(idsNotSavedText, "error");
+      reportIdsNotSaved(filename, error);
       return null;
     }
   }
@@ -620,8 +623,10 @@ async function createMenus(inputs, metas, timestamp) {
   }
 }
 
+const failureFileName = (timestamp) => `richmenu-ids-FAILED-${timestamp}.json`;
+
 function writeFailureFile(timestamp) {
-  return writeJson(`richmenu-ids-FAILED-${timestamp}.json`, state.ids, false);
+  return writeJson(failureFileName(timestamp), state.ids, false);
 }
 
 async function reportStoppedRun(timestamp) {
@@ -1031,8 +1036,8 @@ function attachCleanupHandlers() {
 // window closes at once.
 // ---------------------------------------------------------------------------
 
-// What a close would cut short: the registration run (whose saveRecords is set
-// once it has records to lose) and the number of full tests running.
+// What a close would cut short: the registration run (whose timestamp is set
+// once it may have records to lose) and the number of full tests running.
 const workUnderWay = { registration: null, fullTests: 0 };
 
 function closeQuestion() {
@@ -1054,8 +1059,7 @@ async function saveBeforeClosing(timestamp) {
     log(`途中まで作成されたIDを保存しました: ${await writeFailureFile(timestamp)}`);
     return true;
   } catch (error) {
-    log(`richmenu-ids-FAILED-${timestamp}.jsonを保存できませんでした: ${formatError(error)}`);
-    setActionStatus(idsNotSavedText, "error");
+    reportIdsNotSaved(failureFileName(timestamp), error);
     downloadIdsButton.disabled = false;
     return false;
   }
@@ -1065,8 +1069,8 @@ async function askBeforeClosing(question) {
   const confirmed = await askQuestion(closeConfirmDialog, closeConfirmText, question);
   // the run may have ended while the question was open: then nothing is left to save
   if (!confirmed) return false;
-  const saveRecords = workUnderWay.registration?.saveRecords;
-  return saveRecords ? saveRecords() : true;
+  const timestamp = workUnderWay.registration?.timestamp;
+  return timestamp ? saveBeforeClosing(timestamp) : true;
 }
 
 function attachCloseHandler() {

@@ -277,6 +277,14 @@ async function assertOnlyFailureFile(outputFolder, timestamp, createdIds) {
   );
   return failedName;
 }
+
+/** The run's timestamp, from the name of its first create. */
+const runTimestamp = (requests) => JSON.parse(requests[0].body).name.slice("mirelva-".length, -2);
+
+/** Whether the ID export and the bodies export are disabled. */
+const exportsDisabled = (driver) =>
+  driver.execute(() => ["downloadIdsButton", "downloadBodiesButton"].map((id) => document.getElementById(id).disabled));
+
 test("a LINE server that falls silent ends the run through its failure path", { timeout: 150_000 }, async (t) => {
   const { home, server, images, driver } = await openTool(t, { createsBeforeSilence: 2 }, ["--line-stall-limit-ms=1500"]);
   await prepareRun(driver, images);
@@ -292,7 +300,7 @@ test("a LINE server that falls silent ends the run through its failure path", { 
   ]);
 
   // the failure file holds the two menus that exist on LINE
-  const timestamp = JSON.parse(requests[0].body).name.slice("mirelva-".length, -2);
+  const timestamp = runTimestamp(requests);
   const outputFolder = join(home, "Documents", "MirelvaLineTool");
   const failedName = await assertOnlyFailureFile(outputFolder, timestamp, createdIds);
 
@@ -303,10 +311,7 @@ test("a LINE server that falls silent ends the run through its failure path", { 
     STOPPED_WARNING,
     `error sending request for url (https://${API_HOST}/v2/bot/richmenu)`,
   ]);
-  const exports = await driver.execute(() =>
-    ["downloadIdsButton", "downloadBodiesButton"].map((id) => document.getElementById(id).disabled),
-  );
-  assert.deepEqual(exports, [false, false], "both exports are offered");
+  assert.deepEqual(await exportsDisabled(driver), [false, false], "both exports are offered");
 });
 
 test("a close during a run asks first; OK leaves the IDs created so far in the failure file", { timeout: 150_000 }, async (t) => {
@@ -336,7 +341,7 @@ test("a close during a run asks first; OK leaves the IDs created so far in the f
 
   await driver.click('#closeConfirmDialog button[value="ok"]');
   assert.ok(await toolWindow.ended(), "OK closes the window and ends the tool");
-  const timestamp = JSON.parse(server.requests[0].body).name.slice("mirelva-".length, -2);
+  const timestamp = runTimestamp(server.requests);
   await assertOnlyFailureFile(outputFolder, timestamp, createdIds);
 });
 
@@ -351,12 +356,9 @@ test("a complete run whose ID files cannot be written says so and keeps the ID e
     text: "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。",
     className: "notice error",
   }, log);
-  const timestamp = JSON.parse(server.requests[0].body).name.slice("mirelva-".length, -2);
+  const timestamp = runTimestamp(server.requests);
   const lines = log.trimEnd().split("\n");
   assert.equal(lines.at(-2), `Created 6: ${JSON.parse(server.requests[10].answer).richMenuId}`);
   assert.equal(lines.at(-1), `richmenu-ids-${timestamp}.jsonを保存できませんでした: File exists (os error 17)`);
-  const exports = await driver.execute(() =>
-    ["downloadIdsButton", "downloadBodiesButton"].map((id) => document.getElementById(id).disabled),
-  );
-  assert.deepEqual(exports, [false, false], "both exports are offered");
+  assert.deepEqual(await exportsDisabled(driver), [false, false], "both exports are offered");
 });

@@ -169,8 +169,7 @@ int take_fresh_name(const Target& target, fs::path& temporary, const Take& take)
 // On failure no new file remains; the answer is the error number.
 int replace_whole(const Target& target, std::string_view contents) {
   remove_abandoned_temporaries(target.path);
-  const fs::path parent = target.path.parent_path();
-  const fs::path folder = parent.empty() ? fs::path(".") : parent;
+  const fs::path folder = folder_of(target.path);
   fs::path temporary;
   // The rights a new file gets from open: 0666 less the umask.
   int fd = system::open_unnamed_file(folder, 0666);

@@ -35,11 +35,6 @@ std::string prefix_for(const fs::path& target) {
   return "." + name + ".";
 }
 
-fs::path folder_of(const fs::path& target) {
-  const fs::path parent = target.parent_path();
-  return parent.empty() ? fs::path(".") : parent;
-}
-
 bool is_temporary_name(std::string_view name, std::string_view prefix) {
   if (name.size() != prefix.size() + random_digits + suffix.size()) return false;
   if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
@@ -71,6 +66,11 @@ void remove_if_abandoned(int folder_fd, const char* name) {
 }
 
 }  // namespace
+
+fs::path folder_of(const fs::path& target) {
+  const fs::path parent = target.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
 
 fs::path temporary_beside(const fs::path& target) {
   static constexpr char hex[] = "0123456789abcdef";

@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// The folder in which `target` stands: "." for a bare name.
+std::filesystem::path folder_of(const std::filesystem::path& target);
+
 // A fresh name of that form beside `target`.
 std::filesystem::path temporary_beside(const std::filesystem::path& target);
 
