@@ -22,6 +22,11 @@ const state = {
   previewUrls: STATUS_INDEXES.map(() => ""),
   ids: [],
   bodies: [],
+  // the timestamp of the run whose records `ids` holds: it names that run's failure file
+  idsTimestamp: "",
+  // the rich-menu IDs of `ids` that no written file holds yet: while there are
+  // any, a close asks first and a new run is refused
+  unsavedIds: new Set(),
 };
 
 // ---------------------------------------------------------------------------
@@ -51,6 +56,12 @@ const deleteConfirmDialog = $("#deleteConfirmDialog");
 const deleteConfirmText = $("#deleteConfirmText");
 const closeConfirmDialog = $("#closeConfirmDialog");
 const closeConfirmText = $("#closeConfirmText");
+const unsavedCloseDialog = $("#unsavedCloseDialog");
+const unsavedCloseText = $("#unsavedCloseText");
+const closeWaitDialog = $("#closeWaitDialog");
+const closeWaitText = $("#closeWaitText");
+const unsavedIdsDialog = $("#unsavedIdsDialog");
+const unsavedIdsText = $("#unsavedIdsText");
 const runtimeStatus = $("#runtimeStatus");
 const actionStatus = $("#actionStatus");
 const troubleHelpDialog = $("#troubleHelpDialog");
@@ -117,14 +128,14 @@ function attachHelpDialogs() {
 }
 
 // Asks in one of the page's own modal dialogs, not the webview's confirm box,
-// whose title and buttons the page cannot set. True only for OK: Escape or any
-// other way of closing answers as Cancel.
+// whose title and buttons the page cannot set. Gives the value of the button
+// chosen: "" for Escape or any other way of closing, which counts as Cancel.
 function askQuestion(dialog, textElement, question) {
   textElement.textContent = question;
   dialog.returnValue = "";
   dialog.showModal();
   return new Promise((resolve) => {
-    dialog.addEventListener("close", () => resolve(dialog.returnValue === "ok"), { once: true });
+    dialog.addEventListener("close", () => resolve(dialog.returnValue), { once: true });
   });
 }
 
@@ -523,7 +534,16 @@ function runTimestamp() {
   return new Date().toISOString().replace(/[-:.TZ]/g, "").slice(0, 14);
 }
 
+// Why a run stops before its next LINE call once a close has been confirmed.
+const stoppedForCloseText = "ウィンドウを閉じるため、登録を中止しました。";
+
 async function registerAll() {
+  // a new run would replace the records of IDs that no file holds yet
+  if (state.unsavedIds.size > 0) {
+    throw new Error(
+      `保存されていないリッチメニューIDが${state.unsavedIds.size}件あります。「③richMenuIdを書き出し」で保存してから、もう一度登録してください。`,
+    );
+  }
   clearLog();
   setRegisterReady(false);
   setActionStatus("Registering rich menus...");
@@ -535,7 +555,9 @@ async function registerAll() {
   // clearing this run's log) until the run has ended.
   const validateButton = $("#validateButton");
   validateButton.disabled = true;
-  const run = { timestamp: "" };
+  // A confirmed close sets stopRequested and waits for `ended`.
+  const ended = Promise.withResolvers();
+  const run = { stopRequested: false, ended: ended.promise };
   workUnderWay.registration = run;
   try {
     const inputs = takeRunInputs();
@@ -543,12 +565,11 @@ async function registerAll() {
     const timestamp = runTimestamp();
     state.ids = [];
     state.bodies = [];
-    // a close of the window from here on leaves the records where a stopped run does
-    run.timestamp = timestamp;
+    state.idsTimestamp = timestamp;
     try {
-      await createMenus(inputs, metas, timestamp);
+      await createMenus(inputs, metas, timestamp, run);
     } catch (error) {
-      await reportStoppedRun(timestamp);
+      await reportStoppedRun();
       throw error;
     }
     // Enabled before the ID files are written: should those writes fail, the
@@ -565,35 +586,57 @@ async function registerAll() {
   } finally {
     validateButton.disabled = false;
     workUnderWay.registration = null;
+    ended.resolve();
   }
 }
 
-// The log names the file that failed; the status line sends the operator to the ID export.
+// Writes the ID records as they stand now through `write`, which gives a truthy
+// value once its file or files are written: only then do those IDs count as saved.
+async function saveIds(write) {
+  const records = [...state.ids];
+  const written = await write(records);
+  if (written) {
+    for (const record of records) state.unsavedIds.delete(record.richMenuId);
+  }
+  return written;
+}
+
+// The log names the file that failed and the folder it was to go into; the
+// status line sends the operator to the ID export.
 function reportIdsNotSaved(filename, error) {
-  log(`${filename}を保存できませんでした: ${formatError(error)}`);
+  log(`${filename}を保存できませんでした（保存先: ドキュメント/MirelvaLineTool）: ${formatError(error)}`);
   setActionStatus("リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。", "error");
 }
 
 // The dated file, then the latest one. Gives their paths, or null when one
 // could not be written: the six IDs then stand only in the page, and the
 // operator is told to save them through the ID export.
-async function writeIdFiles(timestamp) {
-  const paths = [];
-  for (const filename of [`richmenu-ids-${timestamp}.json`, "richmenu-ids-latest.json"]) {
-    try {
-      paths.push(await writeJson(filename, state.ids, false));
-    } catch (error) {
-      reportIdsNotSaved(filename, error);
-      return null;
+function writeIdFiles(timestamp) {
+  return saveIds(async (records) => {
+    const paths = [];
+    for (const filename of [`richmenu-ids-${timestamp}.json`, "richmenu-ids-latest.json"]) {
+      try {
+        paths.push(await writeJson(filename, records, false));
+      } catch (error) {
+        reportIdsNotSaved(filename, error);
+        return null;
+      }
     }
-  }
-  return paths;
+    return paths;
+  });
+}
+
+function stopIfClosing(run) {
+  if (run.stopRequested) throw new Error(stoppedForCloseText);
 }
 
 // Strictly one call at a time: create 1, upload 1, create 2, ... upload 6.
-async function createMenus(inputs, metas, timestamp) {
+// Once a close is confirmed no further call starts; the one in flight is
+// answered and recorded first.
+async function createMenus(inputs, metas, timestamp, run) {
   for (const index of STATUS_INDEXES) {
     const number = index + 1;
+    stopIfClosing(run);
     const name = `mirelva-${timestamp}-${number}`;
     const body = createRichMenuBody({
       templateKey: inputs.templateKey,
@@ -615,7 +658,9 @@ async function createMenus(inputs, metas, timestamp) {
       createdAt: new Date().toISOString(),
     };
     state.ids.push(record);
+    state.unsavedIds.add(record.richMenuId);
     log(`Created id: ${created.richMenuId}`);
+    stopIfClosing(run);
     log(`Uploading image ${number}...`);
     await appUploadRichMenuImage(inputs.token, created.richMenuId, inputs.files[index], metas[index].mime);
     record.uploadStatus = "ready";
@@ -625,29 +670,41 @@ async function createMenus(inputs, metas, timestamp) {
 
 const failureFileName = (timestamp) => `richmenu-ids-FAILED-${timestamp}.json`;
 
-function writeFailureFile(timestamp) {
-  return writeJson(failureFileName(timestamp), state.ids, false);
+// The records so far into the failure file of the run that made them. True
+// once written, with `savedLine` and the path in the log; false, with the
+// failure in the log and the status line, when the file could not be written.
+async function saveToFailureFile(savedLine) {
+  const filename = failureFileName(state.idsTimestamp);
+  try {
+    const path = await saveIds((records) => writeJson(filename, records, false));
+    if (path) log(`${savedLine}: ${path}`);
+    return Boolean(path);
+  } catch (error) {
+    reportIdsNotSaved(filename, error);
+    return false;
+  }
 }
 
-async function reportStoppedRun(timestamp) {
+async function reportStoppedRun() {
   downloadIdsButton.disabled = state.ids.length === 0;
   downloadBodiesButton.disabled = state.bodies.length === 0;
-  if (state.ids.length > 0) {
-    // a failure is swallowed: the records stay in state.ids and can still be exported
-    const path = await writeFailureFile(timestamp).catch(() => "");
-    if (path) log(`途中まで作成されたIDを保存しました: ${path}`);
-  }
-  setActionStatus("登録が途中で停止しました。現在使用中のIDは変更しないでください。", "error");
+  // when the failure file fails, its line and the status line say so instead
+  const saved = state.ids.length === 0 || (await saveToFailureFile("途中まで作成されたIDを保存しました"));
+  if (saved) setActionStatus("登録が途中で停止しました。現在使用中のIDは変更しないでください。", "error");
   log("注意: 作成済みIDはLINE上に残っています。失敗ファイルを確認してから手動削除してください。");
 }
 
 async function exportList(filename, list) {
   try {
-    await downloadJson(filename, list);
+    return await downloadJson(filename, list);
   } catch (error) {
     log(formatError(error));
+    return "";
   }
 }
+
+// A completed export counts as saved; a cancelled or failed one does not.
+const exportIds = () => saveIds((records) => exportList("richmenu-ids.json", records));
 
 function attachRegistrationHandlers() {
   $("#validateButton").addEventListener("click", runPreCheck);
@@ -657,8 +714,10 @@ function attachRegistrationHandlers() {
     } catch (error) {
       log(formatError(error));
     }
+    // IDs that no file holds are shown where the operator is looking
+    if (state.unsavedIds.size > 0) offerIdExport();
   });
-  downloadIdsButton.addEventListener("click", () => exportList("richmenu-ids.json", state.ids));
+  downloadIdsButton.addEventListener("click", exportIds);
   downloadBodiesButton.addEventListener("click", () => exportList("richmenu-bodies.json", state.bodies));
 }
 
@@ -1011,8 +1070,8 @@ async function deleteSelectedMenus() {
     throw new Error("削除するリッチメニューを選択してください");
   }
   const question = `${selected.length}件のリッチメニューを削除します。よろしいですか？`;
-  const confirmed = await askQuestion(deleteConfirmDialog, deleteConfirmText, question);
-  if (!confirmed) {
+  const answer = await askQuestion(deleteConfirmDialog, deleteConfirmText, question);
+  if (answer !== "ok") {
     return;
   }
   for (const item of selected) {
@@ -1031,54 +1090,98 @@ function attachCleanupHandlers() {
 
 // ---------------------------------------------------------------------------
 // Closing the window: the shell asks the page first with a cancelable
-// "shell-close-request" event. While a registration run or a full test is
-// under way the page asks the operator, and only OK closes; otherwise the
-// window closes at once.
+// "shell-close-request" event, on every close. While a registration run or a
+// full test is under way, or while created IDs stand in no file, the page asks
+// the operator; otherwise the window closes at once.
 // ---------------------------------------------------------------------------
 
-// What a close would cut short: the registration run (whose timestamp is set
-// once it may have records to lose) and the number of full tests running.
+// What a close would cut short: the registration run and the number of full tests running.
 const workUnderWay = { registration: null, fullTests: 0 };
 
-function closeQuestion() {
-  if (workUnderWay.registration) {
-    return "リッチメニューを登録中です。中止してウィンドウを閉じますか？作成済みのIDは失敗ファイルに保存します。";
+// The close being handled, or null. `repeated` is what a further close does
+// meanwhile: nothing while a question is open; while the page waits for a run's
+// call in flight, it ends the wait.
+let closeInProgress = null;
+
+const registrationQuestion = "リッチメニューを登録中です。中止してウィンドウを閉じますか？作成済みのIDは失敗ファイルに保存します。";
+const fullTestQuestion = "フル疎通テストの実行中です。中止してウィンドウを閉じますか？テスト用リッチメニューがLINE上に残る場合があります。";
+
+const closeNeedsAnswer = () =>
+  workUnderWay.registration !== null || workUnderWay.fullTests > 0 || state.unsavedIds.size > 0;
+
+// Shows that IDs stand in no file, with the way to save them; the answer "export" opens the ID export.
+async function offerIdExport() {
+  unsavedIdsText.textContent =
+    `作成したリッチメニューのIDが${state.unsavedIds.size}件、まだどのファイルにも保存されていません。「richMenuIdを書き出す」で保存先を選んで保存してください。`;
+  downloadIdsButton.disabled = false;
+  if (unsavedIdsDialog.open) return;
+  unsavedIdsDialog.returnValue = "";
+  unsavedIdsDialog.showModal();
+  await new Promise((resolve) => unsavedIdsDialog.addEventListener("close", resolve, { once: true }));
+  if (unsavedIdsDialog.returnValue === "export") await exportIds();
+}
+
+// True when the window may close: no ID is left that no file holds, if need be
+// after one more try of the failure file. When that fails too the window
+// stays and the ID export is offered.
+async function closeAfterSaving() {
+  if (state.unsavedIds.size === 0) return true;
+  if (await saveToFailureFile("保存されていなかったIDを保存しました")) return true;
+  offerIdExport();
+  return false;
+}
+
+// After OK during a run: the run starts no further call, and the page waits
+// for the call in flight (bounded by its own time limits) so that its answer
+// is recorded too; a further close ends the wait with what is known.
+async function stopRunAndClose(run) {
+  run.stopRequested = true;
+  log(closeWaitText.textContent);
+  closeWaitDialog.showModal();
+  const cutShort = new Promise((resolve) => (closeInProgress.repeated = resolve));
+  await Promise.race([run.ended, cutShort]);
+  closeWaitDialog.close();
+  return closeAfterSaving();
+}
+
+async function decideClose() {
+  // a notice still open gives way to the question
+  unsavedIdsDialog.close();
+  const run = workUnderWay.registration;
+  if (run) {
+    if ((await askQuestion(closeConfirmDialog, closeConfirmText, registrationQuestion)) !== "ok") return false;
+    // the run may have ended while the question was open
+    return workUnderWay.registration === run ? stopRunAndClose(run) : closeAfterSaving();
   }
   if (workUnderWay.fullTests > 0) {
-    return "フル疎通テストの実行中です。中止してウィンドウを閉じますか？テスト用リッチメニューがLINE上に残る場合があります。";
+    if ((await askQuestion(closeConfirmDialog, closeConfirmText, fullTestQuestion)) !== "ok") return false;
   }
-  return "";
-}
-
-// True when the window may close: the records of the run so far are in its
-// failure file, or there are none. When that file cannot be written the window
-// stays, so that the operator can still export the IDs.
-async function saveBeforeClosing(timestamp) {
-  if (state.ids.length === 0) return true;
-  try {
-    log(`途中まで作成されたIDを保存しました: ${await writeFailureFile(timestamp)}`);
-    return true;
-  } catch (error) {
-    reportIdsNotSaved(failureFileName(timestamp), error);
-    downloadIdsButton.disabled = false;
-    return false;
-  }
-}
-
-async function askBeforeClosing(question) {
-  const confirmed = await askQuestion(closeConfirmDialog, closeConfirmText, question);
-  // the run may have ended while the question was open: then nothing is left to save
-  if (!confirmed) return false;
-  const timestamp = workUnderWay.registration?.timestamp;
-  return timestamp ? saveBeforeClosing(timestamp) : true;
+  if (state.unsavedIds.size === 0) return true;
+  const question = `保存されていないリッチメニューIDが${state.unsavedIds.size}件あります。失敗ファイルに保存してからウィンドウを閉じますか？`;
+  const answer = await askQuestion(unsavedCloseDialog, unsavedCloseText, question);
+  if (answer === "discard") return true;
+  return answer === "ok" ? closeAfterSaving() : false;
 }
 
 function attachCloseHandler() {
+  closeWaitDialog.addEventListener("cancel", (event) => event.preventDefault());
   window.addEventListener("shell-close-request", (event) => {
-    const question = closeQuestion();
-    if (!question) return;
+    if (closeInProgress) {
+      event.preventDefault();
+      closeInProgress.repeated();
+      event.detail.answer(false);
+      return;
+    }
+    if (!closeNeedsAnswer()) return;
     event.preventDefault();
-    askBeforeClosing(question).then(event.detail.answer, () => event.detail.answer(true));
+    closeInProgress = { repeated: () => {} };
+    decideClose()
+      // a page that fails here would otherwise keep the window for good
+      .catch(() => true)
+      .then((mayClose) => {
+        closeInProgress = null;
+        event.detail.answer(mayClose);
+      });
   });
 }
 

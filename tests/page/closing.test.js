@@ -1,8 +1,9 @@
 // The page's side of closing the window: the shell's close request
 // (backend/shell/scripts/close_request.js, run here as the shell runs it) is
-// let through at once when nothing is under way, and becomes the page's own
-// question while a registration run or a full test is; OK on a registration
-// first leaves the IDs created so far in the run's failure file.
+// let through at once when nothing is under way and every created ID stands in
+// a file. Otherwise the page asks: during a registration run a confirmed close
+// waits for the call in flight and leaves every ID in the run's failure file;
+// IDs that no file holds are never dropped without the operator's explicit say.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
@@ -14,34 +15,71 @@ const closeRequestScript = await readFile(new URL("../../backend/shell/scripts/c
 const OUTPUT_FOLDER = "/home/operator/Documents/MirelvaLineTool";
 const REGISTRATION_QUESTION = "リッチメニューを登録中です。中止してウィンドウを閉じますか？作成済みのIDは失敗ファイルに保存します。";
 const FULL_TEST_QUESTION = "フル疎通テストの実行中です。中止してウィンドウを閉じますか？テスト用リッチメニューがLINE上に残る場合があります。";
+const PRECHECK_OK = "事前チェックOKです。6種類のステータス画像・共通設定・状態別設定を確認しました。";
+const WAITING = "実行中のリクエストの完了を待っています…";
+const NOT_SAVED_STATUS = "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。";
+const unsavedQuestion = (count) => `保存されていないリッチメニューIDが${count}件あります。失敗ファイルに保存してからウィンドウを閉じますか？`;
+const unsavedNotice = (count) =>
+  `作成したリッチメニューのIDが${count}件、まだどのファイルにも保存されていません。「richMenuIdを書き出す」で保存先を選んで保存してください。`;
+const notSavedLine = (filename, error) => `${filename}を保存できませんでした（保存先: ドキュメント/MirelvaLineTool）: ${error}`;
+const FOLDER_TAKEN = "File exists (os error 17)";
 
-/** Sends the shell's close request; gives a probe of its answer: true, false, or "pending". */
+/**
+ * Sends the shell's close request. Gives its answer as it stands (true, false,
+ * or "pending"); `.settled()` waits for it to come.
+ */
 async function requestClose(page) {
-  await page.evaluate((script) => {
-    window.closeAnswer = "pending";
-    new Function(`${script}\nreturn askPageToClose();`)().then((value) => (window.closeAnswer = value));
+  const slot = await page.evaluate((script) => {
+    window.closeAnswers ??= [];
+    const slot = window.closeAnswers.push("pending") - 1;
+    new Function(`${script}\nreturn askPageToClose();`)().then((value) => (window.closeAnswers[slot] = value));
+    return slot;
   }, closeRequestScript);
-  return () => page.evaluate(() => window.closeAnswer);
+  const answer = () => page.evaluate((i) => window.closeAnswers[i], slot);
+  answer.settled = async () => {
+    await page.waitForFunction((i) => window.closeAnswers[i] !== "pending", slot);
+    return answer();
+  };
+  return answer;
 }
 
-const question = (page) => page.$eval("#closeConfirmDialog", (dialog) => dialog.open ? {
-  modal: dialog.matches(":modal"),
-  name: document.getElementById(dialog.getAttribute("aria-labelledby")).textContent,
-  buttons: [...dialog.querySelectorAll("button")].map((b) => b.textContent),
-  focused: document.activeElement.textContent,
-} : null);
+/** The open one of the page's modal dialogs: its text, its buttons and where the focus is. */
+const openDialog = (page) => page.evaluate(() => {
+  const dialog = document.querySelector("dialog[open]");
+  return dialog ? {
+    id: dialog.id,
+    modal: dialog.matches(":modal"),
+    name: document.getElementById(dialog.getAttribute("aria-labelledby")).textContent,
+    buttons: [...dialog.querySelectorAll("button")].map((b) => b.textContent),
+    focused: dialog.contains(document.activeElement) ? document.activeElement.textContent : null,
+  } : null;
+});
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const writes = (calls) => calls.filter((c) => c.name === "write_output_file").map((c) => c.args);
+const recordsOf = (write) => JSON.parse(write.contents).map((r) => [r.number, r.richMenuId, r.uploadStatus]);
+const logLines = async (page) => (await page.textContent("#logOutput")).split("\n").slice(0, -1);
+const statusLine = (page) => page.$eval("#actionStatus", (el) => [el.textContent, el.classList.contains("error")]);
 
-/** A registration held at its third create, after two menus exist. */
-async function holdRegistration({ writeOutputFile = ({ filename }) => `${OUTPUT_FOLDER}/${filename}` } = {}) {
-  const third = deferred();
+/**
+ * The operator's page with a backend whose creates answer "rm-1", "rm-2", ...;
+ * the create numbered `hold` waits for the test, the one numbered `fail`
+ * fails. `writable` says whether a file can be written into the output folder now.
+ */
+async function openRegistration({ hold = 0, fail = 0, writable = () => true } = {}) {
+  const held = deferred();
   let created = 0;
+  const create = () => {
+    created += 1;
+    if (created === fail) reject("LINE API error 500: boom");
+    return created === hold ? held.promise : `rm-${created}`;
+  };
   const opened = await browser.open({
     bridge: {
-      create_rich_menu: () => (++created === 3 ? third.promise : `rm-${created}`),
+      create_rich_menu: create,
       upload_rich_menu_image: null,
-      write_output_file: writeOutputFile,
+      write_output_file: ({ filename }) => (writable() ? `${OUTPUT_FOLDER}/${filename}` : reject(FOLDER_TAKEN)),
+      save_output_file_dialog: ({ filename }) => `/home/operator/Desktop/${filename}`,
     },
   });
   const { page } = opened;
@@ -49,69 +87,120 @@ async function holdRegistration({ writeOutputFile = ({ filename }) => `${OUTPUT_
   await page.selectOption('[data-action-type="A"]', "text");
   await page.fill('[data-action-value="A"]', "こんにちは");
   await page.fill("#tokenInput", "tok-1");
-  await page.click("#validateButton");
-  await page.waitForFunction(() => !document.getElementById("registerButton").disabled);
-  await page.click("#registerButton");
-  await page.waitForFunction(() => /Creating mirelva-\d{14}-3\.\.\.\n$/.test(document.getElementById("logOutput").textContent));
-  return { ...opened, third };
+  const register = async () => {
+    await page.click("#validateButton");
+    await page.waitForFunction(() => !document.getElementById("registerButton").disabled);
+    await page.click("#registerButton");
+  };
+  await register();
+  if (hold) {
+    await page.waitForFunction(
+      (n) => new RegExp(`Creating mirelva-\\d{14}-${n}\\.\\.\\.\\n$`).test(document.getElementById("logOutput").textContent),
+      hold,
+    );
+  }
+  const timestamp = async () => (await page.textContent("#logOutput")).match(/Creating mirelva-(\d{14})-1/)[1];
+  return { ...opened, held, register, timestamp };
+}
+
+/** A complete run whose dated ID file could not be written: six IDs stand only in the page. */
+async function unsavedCompleteRun() {
+  let writable = false;
+  const opened = await openRegistration({ writable: () => writable });
+  await opened.page.waitForSelector("#unsavedIdsDialog[open]");
+  return { ...opened, makeWritable: () => (writable = true) };
 }
 
 describe("a close request", () => {
   it("closes at once when nothing is under way", async () => {
     const { page, errors } = await browser.open({ bridge: {} });
     const answer = await requestClose(page);
-    assert.equal(await answer(), true);
-    assert.equal(await question(page), null);
+    assert.equal(await answer.settled(), true);
+    assert.equal(await openDialog(page), null);
     assert.deepEqual(errors, []);
   });
 
-  it("asks during a registration run; Cancel keeps everything, OK saves the IDs created so far first", async () => {
-    const { page, calls, errors } = await holdRegistration();
+  it("asks during a registration run; Cancel keeps everything; after OK the call in flight is waited for and recorded", async () => {
+    const { page, calls, errors, held, timestamp } = await openRegistration({ hold: 3 });
     const logBefore = await page.textContent("#logOutput");
 
     for (const cancel of [(p) => p.keyboard.press("Escape"), (p) => p.getByRole("button", { name: "キャンセル" }).click()]) {
       const answer = await requestClose(page);
-      assert.deepEqual(await question(page), {
-        modal: true, name: REGISTRATION_QUESTION, buttons: ["OK", "キャンセル"], focused: "キャンセル",
+      assert.deepEqual(await openDialog(page), {
+        id: "closeConfirmDialog", modal: true, name: REGISTRATION_QUESTION, buttons: ["OK", "キャンセル"], focused: "キャンセル",
       });
-      await pause(100);
+      // a second close while the question is open changes nothing
+      const second = await requestClose(page);
+      assert.equal(await second.settled(), false);
       assert.equal(await answer(), "pending", "nothing closes before the operator's answer");
+      assert.equal((await openDialog(page))?.id, "closeConfirmDialog");
       await cancel(page);
-      await page.waitForFunction(() => window.closeAnswer !== "pending");
-      assert.equal(await answer(), false);
-      assert.equal(await question(page), null);
+      assert.equal(await answer.settled(), false);
+      assert.equal(await openDialog(page), null);
     }
     assert.equal(await page.textContent("#logOutput"), logBefore, "the run's log goes on as it was");
-    assert.deepEqual(calls.filter((c) => c.name === "write_output_file"), []);
+    assert.deepEqual(writes(calls), []);
 
     const answer = await requestClose(page);
     await page.getByRole("dialog").getByRole("button", { name: "OK", exact: true }).click();
-    await page.waitForFunction(() => window.closeAnswer !== "pending");
-    assert.equal(await answer(), true);
-    const timestamp = calls.find((c) => c.name === "create_rich_menu").args.body.name.slice("mirelva-".length, -2);
-    const written = calls.filter((c) => c.name === "write_output_file").map((c) => c.args);
-    assert.deepEqual(written.map((w) => w.filename), [`richmenu-ids-FAILED-${timestamp}.json`]);
-    assert.deepEqual(
-      JSON.parse(written[0].contents).map((r) => [r.number, r.richMenuId, r.uploadStatus]),
-      [[1, "rm-1", "ready"], [2, "rm-2", "ready"]],
-    );
+    assert.equal((await openDialog(page))?.name, WAITING, "the page says what it waits for");
+    await pause(200);
+    assert.equal(await answer(), "pending", "the window waits for the create in flight");
+    assert.deepEqual(writes(calls), []);
+
+    held.resolve("rm-3");
+    assert.equal(await answer.settled(), true);
+    const ts = await timestamp();
+    assert.deepEqual(writes(calls).map((w) => w.filename), [`richmenu-ids-FAILED-${ts}.json`]);
+    assert.deepEqual(recordsOf(writes(calls)[0]), [[1, "rm-1", "ready"], [2, "rm-2", "ready"], [3, "rm-3", "created"]]);
+    assert.equal(calls.filter((c) => c.name === "upload_rich_menu_image").length, 2, "no call starts after OK");
+    const lines = await logLines(page);
+    assert.deepEqual(lines.slice(-5), [
+      WAITING,
+      "Created id: rm-3",
+      `途中まで作成されたIDを保存しました: ${OUTPUT_FOLDER}/richmenu-ids-FAILED-${ts}.json`,
+      "注意: 作成済みIDはLINE上に残っています。失敗ファイルを確認してから手動削除してください。",
+      "ウィンドウを閉じるため、登録を中止しました。",
+    ]);
     assert.deepEqual(errors, []);
   });
 
-  it("keeps the window when the IDs created so far cannot be saved", async () => {
-    const { page, errors } = await holdRegistration({ writeOutputFile: () => reject("Read-only file system (os error 30)") });
+  it("ends the wait at a second close: what is known goes into the failure file and the window closes", async () => {
+    const { page, calls, timestamp } = await openRegistration({ hold: 3 });
     const answer = await requestClose(page);
     await page.getByRole("dialog").getByRole("button", { name: "OK", exact: true }).click();
-    await page.waitForFunction(() => window.closeAnswer !== "pending");
-    assert.equal(await answer(), false);
-    assert.match(await page.textContent("#logOutput"),
-      /richmenu-ids-FAILED-\d{14}\.jsonを保存できませんでした: Read-only file system \(os error 30\)\n$/);
-    assert.deepEqual(await page.$eval("#actionStatus", (el) => [el.textContent, el.classList.contains("error")]), [
-      "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。", true,
-    ]);
-    // the operator is told to export them, so the export is open to that, mid-run too
-    assert.equal(await page.isDisabled("#downloadIdsButton"), false);
-    assert.deepEqual(errors, []);
+    await page.waitForSelector("#closeWaitDialog[open]");
+    // Escape does not take the waiting notice away
+    await page.keyboard.press("Escape");
+    assert.equal((await openDialog(page))?.id, "closeWaitDialog");
+
+    const second = await requestClose(page);
+    assert.equal(await answer.settled(), true);
+    assert.equal(await second(), false, "the first request's answer closes the window");
+    assert.deepEqual(writes(calls).map((w) => w.filename), [`richmenu-ids-FAILED-${await timestamp()}.json`]);
+    assert.deepEqual(recordsOf(writes(calls)[0]), [[1, "rm-1", "ready"], [2, "rm-2", "ready"]]);
+  });
+
+  it("keeps the window when the failure file cannot be written after OK, and offers the ID export", async () => {
+    const { page, calls, held, timestamp } = await openRegistration({ hold: 3, writable: () => false });
+    const answer = await requestClose(page);
+    await page.getByRole("dialog").getByRole("button", { name: "OK", exact: true }).click();
+    held.resolve("rm-3");
+    assert.equal(await answer.settled(), false);
+    const failed = `richmenu-ids-FAILED-${await timestamp()}.json`;
+    assert.ok((await logLines(page)).includes(notSavedLine(failed, FOLDER_TAKEN)));
+    assert.deepEqual(await statusLine(page), [NOT_SAVED_STATUS, true]);
+    assert.deepEqual(await openDialog(page), {
+      id: "unsavedIdsDialog", modal: true, name: unsavedNotice(3), buttons: ["richMenuIdを書き出す", "閉じる"], focused: "richMenuIdを書き出す",
+    });
+
+    // the notice's action is the ID export; once that is done a close goes through at once
+    await page.getByRole("button", { name: "richMenuIdを書き出す" }).click();
+    await page.waitForFunction(() => document.getElementById("actionStatus").textContent.startsWith("Saved: "));
+    const exported = calls.filter((c) => c.name === "save_output_file_dialog").map((c) => c.args);
+    assert.deepEqual(exported.map((e) => e.filename), ["richmenu-ids.json"]);
+    assert.deepEqual(recordsOf(exported[0]).map((r) => r[1]), ["rm-1", "rm-2", "rm-3"]);
+    assert.equal(await (await requestClose(page)).settled(), true);
   });
 
   it("asks during a full test, saying that its menu may stay on LINE; OK writes nothing", async () => {
@@ -123,15 +212,108 @@ describe("a close request", () => {
     await page.waitForFunction(() => /Creating mirelva-env-test-/.test(document.getElementById("envCheckOutput").textContent));
 
     const answer = await requestClose(page);
-    assert.equal((await question(page))?.name, FULL_TEST_QUESTION);
+    assert.equal((await openDialog(page))?.name, FULL_TEST_QUESTION);
     await page.getByRole("dialog").getByRole("button", { name: "OK", exact: true }).click();
-    await page.waitForFunction(() => window.closeAnswer !== "pending");
-    assert.equal(await answer(), true);
+    assert.equal(await answer.settled(), true);
     assert.deepEqual(calls.map((c) => c.name), ["create_rich_menu"]);
 
     // once the test has ended, a close goes through at once
     create.resolve("richmenu-test");
     await page.waitForFunction(() => document.getElementById("envCheckOutput").textContent.includes("チェック項目クリア"));
-    assert.equal(await (await requestClose(page))(), true);
+    assert.equal(await (await requestClose(page)).settled(), true);
   });
 });
+
+describe("IDs that no file holds", () => {
+  it("are shown at the end of the run that could not save them, with the ID export as the action", async () => {
+    const { page, calls } = await unsavedCompleteRun();
+    const failed = writes(calls)[0].filename;
+    assert.deepEqual((await logLines(page)).slice(-2), ["Created 6: rm-6", notSavedLine(failed, FOLDER_TAKEN)]);
+    assert.deepEqual(await statusLine(page), [NOT_SAVED_STATUS, true]);
+    assert.deepEqual(await openDialog(page), {
+      id: "unsavedIdsDialog", modal: true, name: unsavedNotice(6), buttons: ["richMenuIdを書き出す", "閉じる"], focused: "richMenuIdを書き出す",
+    });
+  });
+
+  const answers = [
+    { answer: "OK, and the failure file can be written now", button: "OK", writable: true, closes: true, written: true },
+    { answer: "OK, and the failure file fails again", button: "OK", writable: false, closes: false, written: false, notice: true },
+    { answer: "保存せずに閉じる", button: "保存せずに閉じる", writable: true, closes: true, written: false },
+    { answer: "キャンセル", button: "キャンセル", writable: true, closes: false, written: false },
+    { answer: "Escape", key: "Escape", writable: true, closes: false, written: false },
+  ];
+  for (const c of answers) {
+    it(`make a close ask first, counting them; answered ${c.answer}`, async () => {
+      const { page, calls, timestamp, makeWritable } = await unsavedCompleteRun();
+      await page.getByRole("button", { name: "閉じる", exact: true }).click();
+      if (c.writable) makeWritable();
+      const writesBefore = writes(calls).length;
+
+      const answer = await requestClose(page);
+      assert.deepEqual(await openDialog(page), {
+        id: "unsavedCloseDialog", modal: true, name: unsavedQuestion(6), buttons: ["OK", "保存せずに閉じる", "キャンセル"], focused: "キャンセル",
+      });
+      if (c.key) await page.keyboard.press(c.key);
+      else await page.getByRole("dialog").getByRole("button", { name: c.button, exact: true }).click();
+      assert.equal(await answer.settled(), c.closes);
+
+      const failureFile = `richmenu-ids-FAILED-${await timestamp()}.json`;
+      const tried = writes(calls).slice(writesBefore);
+      assert.deepEqual(tried.map((w) => w.filename), c.button === "OK" ? [failureFile] : []);
+      if (c.written) {
+        assert.deepEqual(recordsOf(tried[0]), [1, 2, 3, 4, 5, 6].map((n) => [n, `rm-${n}`, "ready"]));
+        assert.equal((await logLines(page)).at(-1), `保存されていなかったIDを保存しました: ${OUTPUT_FOLDER}/${failureFile}`);
+      }
+      if (c.notice) {
+        assert.equal((await logLines(page)).at(-1), notSavedLine(failureFile, FOLDER_TAKEN));
+        assert.equal((await openDialog(page))?.id, "unsavedIdsDialog");
+      } else if (!c.closes) {
+        assert.equal(await openDialog(page), null);
+      }
+    });
+  }
+
+  it("after a stopped run whose failure file failed, are reported like a complete run's and make a close ask", async () => {
+    const { page, calls } = await openRegistration({ fail: 3, writable: () => false });
+    await page.waitForSelector("#unsavedIdsDialog[open]");
+
+    const failed = writes(calls)[0].filename;
+    assert.match(failed, /^richmenu-ids-FAILED-\d{14}\.json$/);
+    assert.deepEqual((await logLines(page)).slice(-3), [
+      notSavedLine(failed, FOLDER_TAKEN),
+      "注意: 作成済みIDはLINE上に残っています。失敗ファイルを確認してから手動削除してください。",
+      "LINE API error 500: boom",
+    ]);
+    assert.deepEqual(await statusLine(page), [NOT_SAVED_STATUS, true]);
+    assert.equal((await openDialog(page))?.name, unsavedNotice(2));
+    await page.getByRole("button", { name: "閉じる", exact: true }).click();
+    const answer = await requestClose(page);
+    assert.equal((await openDialog(page))?.name, unsavedQuestion(2));
+    await page.getByRole("dialog").getByRole("button", { name: "保存せずに閉じる" }).click();
+    assert.equal(await answer.settled(), true);
+  });
+
+  it("keep a new run from starting until they are saved", async () => {
+    const { page, names, register, makeWritable } = await unsavedCompleteRun();
+    await page.getByRole("button", { name: "閉じる", exact: true }).click();
+    const callsBefore = names().length;
+
+    await register();
+    await page.waitForSelector("#unsavedIdsDialog[open]");
+    assert.deepEqual(await logLines(page), [
+      PRECHECK_OK,
+      "保存されていないリッチメニューIDが6件あります。「③richMenuIdを書き出し」で保存してから、もう一度登録してください。",
+    ]);
+    assert.equal(names().length, callsBefore, "nothing is sent");
+
+    // saved through the notice's export, the IDs no longer hold the run back
+    await page.getByRole("button", { name: "richMenuIdを書き出す" }).click();
+    await page.waitForFunction(() => document.getElementById("actionStatus").textContent.startsWith("Saved: "));
+    makeWritable();
+    await page.click("#registerButton");
+    await page.waitForFunction(() => document.getElementById("actionStatus").classList.contains("ok")
+      && document.getElementById("actionStatus").textContent.startsWith("6種類"));
+    assert.equal(names().filter((n) => n === "create_rich_menu").length, 12);
+  });
+});
+

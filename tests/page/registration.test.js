@@ -9,6 +9,9 @@ const browser = useBrowser();
 const OUTPUT_FOLDER = "/home/operator/Documents/MirelvaLineTool";
 const PRECHECK_OK = "事前チェックOKです。6種類のステータス画像・共通設定・状態別設定を確認しました。";
 const STOPPED_STATUS = "登録が途中で停止しました。現在使用中のIDは変更しないでください。";
+const NOT_SAVED = "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。";
+const unsavedNotice = (count) =>
+  `作成したリッチメニューのIDが${count}件、まだどのファイルにも保存されていません。「richMenuIdを書き出す」で保存先を選んで保存してください。`;
 const WARNING = "注意: 作成済みIDはLINE上に残っています。失敗ファイルを確認してから手動削除してください。";
 const COMPLETE_STATUS = "6種類の登録が完了し、世代別IDを保存しました。";
 const KEEP_OLD = "既存メニューは削除していません。新しいIDをミレルヴァへ反映し、実機確認後に削除してください。";
@@ -24,6 +27,10 @@ function lineBackend(overrides = {}) {
     ...overrides,
   };
 }
+
+/** The text of the notice of IDs that no file holds, when it is open. */
+const notice = (page) =>
+  page.$eval("#unsavedIdsDialog", (dialog) => (dialog.open ? document.getElementById("unsavedIdsText").textContent : null));
 
 const logLines = async (page) => (await page.textContent("#logOutput")).split("\n").slice(0, -1);
 
@@ -277,12 +284,18 @@ describe("a run that stops in its loop", () => {
           c.ids,
         );
       }
-      const tail = c.failureFile
-        ? [`途中まで作成されたIDを保存しました: ${OUTPUT_FOLDER}/richmenu-ids-FAILED-${timestamp}.json`, WARNING, c.error]
-        : [WARNING, c.error];
+      const failureFile = `richmenu-ids-FAILED-${timestamp}.json`;
+      const savedLine = c.failureFile && `途中まで作成されたIDを保存しました: ${OUTPUT_FOLDER}/${failureFile}`;
+      const notSavedLine = c.failureFileTried && `${failureFile}を保存できませんでした（保存先: ドキュメント/MirelvaLineTool）: disk full`;
+      const tail = [savedLine || notSavedLine, WARNING, c.error].filter(Boolean);
       assert.deepEqual(lines.slice(-tail.length), tail);
       assert.ok(!lines.slice(0, -tail.length).some((l) => l.startsWith("途中まで") || l === WARNING));
-      assert.deepEqual(await status(page), { text: STOPPED_STATUS, className: "notice error" });
+      // a failure file that could not be written sends the operator to the ID export instead
+      assert.deepEqual(await status(page), c.failureFileTried
+        ? { text: NOT_SAVED, className: "notice error" }
+        : { text: STOPPED_STATUS, className: "notice error" });
+      assert.equal(await notice(page), c.failureFileTried ? unsavedNotice(c.ids.length) : null);
+      if (c.failureFileTried) await page.getByRole("button", { name: "閉じる", exact: true }).click();
       assert.deepEqual(await buttons(page), {
         validateButton: true,
         registerButton: false,
@@ -381,7 +394,6 @@ test("edits during a run change nothing of it, and the pre-check is locked until
 });
 
 describe("the end of a run", () => {
-  const NOT_SAVED = "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。";
   const cases = [
     { failing: "the dated file", fails: (filename) => /^richmenu-ids-\d{14}\.json$/.test(filename), tried: ["richmenu-ids-T.json"] },
     { failing: "the latest file", fails: (filename) => filename === "richmenu-ids-latest.json", tried: ["richmenu-ids-T.json", "richmenu-ids-latest.json"] },
@@ -400,11 +412,13 @@ describe("the end of a run", () => {
       await page.waitForFunction(() => document.getElementById("actionStatus").classList.contains("error"));
       const lines = await logLines(page);
       const failed = writes(calls).at(-1).filename;
-      assert.deepEqual(lines.slice(-2), ["Created 6: rm-6", `${failed}を保存できませんでした: ${error}`]);
+      assert.deepEqual(lines.slice(-2), ["Created 6: rm-6", `${failed}を保存できませんでした（保存先: ドキュメント/MirelvaLineTool）: ${error}`]);
       assert.deepEqual(writes(calls).map((w) => w.filename.replace(/\d{14}/, "T")), c.tried);
       assert.deepEqual(await status(page), { text: NOT_SAVED, className: "notice error" });
       const state = await buttons(page);
       assert.deepEqual([state.downloadIdsButton, state.downloadBodiesButton, state.registerButton], [true, true, false]);
+      assert.equal(await notice(page), unsavedNotice(6));
+      await page.getByRole("button", { name: "閉じる", exact: true }).click();
       await page.click("#downloadIdsButton");
       await waitForLastLine(page, "Saved: /home/operator/Desktop/richmenu-ids.json");
       assert.deepEqual(JSON.parse(calls.at(-1).args.contents).map((r) => r.uploadStatus), Array(6).fill("ready"));

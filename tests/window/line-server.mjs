@@ -58,11 +58,12 @@ const UPLOAD_PATH = /^\/v2\/bot\/richmenu\/([^/]+)\/content$/;
  * Starts the server on 127.0.0.1 with a free port. It creates rich menus
  * (answering a fresh ID) and takes their images (only for IDs it gave out);
  * anything else is answered 404. With `createsBeforeSilence` it creates that
- * many menus and then leaves every further create unanswered, its connection
- * open. Every request is kept in `requests`, with the host it was addressed
- * to, its body as bytes and the answer's text.
+ * many menus and then holds every further create unanswered, its connection
+ * open, until the test calls answerHeldCreates(). Every request is kept in
+ * `requests`, with the host it was addressed to, its body as bytes and the
+ * answer's text.
  *
- * Gives { port, caFile, requests, close }.
+ * Gives { port, caFile, requests, answerHeldCreates, close }.
  */
 export async function startLineServer({ createsBeforeSilence = Infinity } = {}) {
   const folder = await mkdtemp(join(tmpdir(), "line-server-"));
@@ -71,6 +72,12 @@ export async function startLineServer({ createsBeforeSilence = Infinity } = {}) 
     const [cert, key] = await Promise.all([readFile(join(folder, "server.pem")), readFile(join(folder, "server.key"))]);
     const requests = [];
     const menuIds = new Set();
+    const heldCreates = [];
+    const createMenu = (reply) => {
+      const richMenuId = `richmenu-${randomBytes(16).toString("hex")}`;
+      menuIds.add(richMenuId);
+      reply(200, { richMenuId });
+    };
 
     const server = createServer({ cert, key }, async (req, res) => {
       const body = await readBody(req);
@@ -83,10 +90,8 @@ export async function startLineServer({ createsBeforeSilence = Infinity } = {}) 
         res.end(received.answer);
       };
       if (req.method === "POST" && host === API_HOST && req.url === "/v2/bot/richmenu") {
-        if (menuIds.size >= createsBeforeSilence) return;
-        const richMenuId = `richmenu-${randomBytes(16).toString("hex")}`;
-        menuIds.add(richMenuId);
-        return reply(200, { richMenuId });
+        if (menuIds.size >= createsBeforeSilence) return heldCreates.push(reply);
+        return createMenu(reply);
       }
       const upload = req.method === "POST" && host === API_DATA_HOST && UPLOAD_PATH.exec(req.url);
       if (upload && menuIds.has(upload[1])) return reply(200, {});
@@ -101,6 +106,10 @@ export async function startLineServer({ createsBeforeSilence = Infinity } = {}) 
       port: server.address().port,
       caFile: join(folder, "ca.pem"),
       requests,
+      /** Creates the menus of the creates held so far and answers them. */
+      answerHeldCreates() {
+        heldCreates.splice(0).forEach(createMenu);
+      },
       async close() {
         server.closeAllConnections();
         await new Promise((resolve) => server.close(resolve));

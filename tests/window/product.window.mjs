@@ -1,6 +1,6 @@
 // The product itself in the real window: it starts, shows the packed page in
 // a window of the configured title and size, and ends with exit code 0 when
-// the window is closed.
+// the window manager closes the window.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
@@ -8,13 +8,16 @@ import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
+import { startDesktop } from './desktop.mjs';
 
 const run = promisify(execFile);
 const product = process.env.PRODUCT;
-const closeWindow = process.env.CLOSE_WINDOW;
 const settings = JSON.parse(await readFile(new URL('../../backend/app.json', import.meta.url), 'utf8'));
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+let desktop;
+// the options of every X client call: the desktop's display
+let shown;
 let home;
 let child;
 let exited;
@@ -31,14 +34,15 @@ async function eventually(what, probe, ms = 60000) {
 }
 
 before(async () => {
+  desktop = await startDesktop();
   home = await mkdtemp(join(tmpdir(), 'window-product-'));
-  const env = { ...process.env, HOME: home };
+  const env = desktop.env({ ...process.env, HOME: home });
+  shown = { env };
   for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME']) delete env[name];
   child = spawn(product, [], { env, stdio: ['ignore', 'inherit', 'inherit'] });
   exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
-  // Other tests' windows may share the display: take the product's own.
   window = await eventually('the product window', async () => {
-    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid)]);
+    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid)], { env });
     return stdout.trim().split('\n')[0] || undefined;
   });
 });
@@ -46,13 +50,14 @@ before(async () => {
 after(async () => {
   if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
   if (home) await rm(home, { recursive: true, force: true });
+  await desktop?.stop();
 });
 
 test('the window has the configured title and size', async () => {
-  const { stdout: properties } = await run('xprop', ['-id', window, '_NET_WM_NAME', 'WM_NORMAL_HINTS']);
+  const { stdout: properties } = await run('xprop', ['-id', window, '_NET_WM_NAME', 'WM_NORMAL_HINTS'], shown);
   assert.match(properties, /_NET_WM_NAME\(UTF8_STRING\) = "ミレルヴァ LINE設定ツール"/);
   assert.match(properties, /minimum size: 980 by 720/);
-  const { stdout: info } = await run('xwininfo', ['-id', window]);
+  const { stdout: info } = await run('xwininfo', ['-id', window], shown);
   assert.match(info, /Width: 1180\n/);
   assert.match(info, /Height: 820\n/);
 });
@@ -60,7 +65,7 @@ test('the window has the configured title and size', async () => {
 test('the packed page is drawn in it', async () => {
   // A blank webview is one colour; the page's text and panels are many.
   const colours = await eventually('the page to be drawn', async () => {
-    const { stdout } = await run('sh', ['-c', `import -window ${window} png:- | convert png:- -format '%k' info:`]);
+    const { stdout } = await run('sh', ['-c', `import -window ${window} png:- | convert png:- -format '%k' info:`], shown);
     const count = Number(stdout.trim());
     return count > 50 ? count : undefined;
   });
@@ -73,7 +78,7 @@ test('the webview keeps its data in a folder named after the identifier', async 
 });
 
 test('closing the window ends the process with exit code 0', async () => {
-  await run(closeWindow, [window]);
+  await desktop.closeWindow(window);
   assert.deepEqual(await exited, { code: 0, signal: null });
 });
 

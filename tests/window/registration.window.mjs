@@ -1,7 +1,8 @@
 // The operator's registration in the tool's real window, with the real
-// backend behind it: WebKitWebDriver drives the window test launcher under
-// Xvfb, the LINE hosts are a loopback TLS server, and the files land in a
-// temporary home folder.
+// backend behind it: WebKitWebDriver drives the window test launcher on a
+// virtual display with a real window manager, which closes the window as a
+// desktop does; the LINE hosts are a loopback TLS server, and the files land
+// in a temporary home folder.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -10,11 +11,11 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { makePng } from "../page/png.js";
+import { startDesktop } from "./desktop.mjs";
 import { API_DATA_HOST, API_HOST, startLineServer } from "./line-server.mjs";
 import { WebDriver } from "./webdriver.mjs";
 
 const launcher = process.env.WINDOW_TEST_LAUNCHER;
-const closeWindow = process.env.CLOSE_WINDOW;
 const run = promisify(execFile);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -27,6 +28,9 @@ const COMPLETE_STATUS = "6種類の登録が完了し、世代別IDを保存し�
 const KEEP_OLD = "既存メニューは削除していません。新しいIDをミレルヴァへ反映し、実機確認後に削除してください。";
 const STOPPED_STATUS = "登録が途中で停止しました。現在使用中のIDは変更しないでください。";
 const STOPPED_WARNING = "注意: 作成済みIDはLINE上に残っています。失敗ファイルを確認してから手動削除してください。";
+const NOT_SAVED_STATUS = "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。";
+const FOLDER_TAKEN = "File exists (os error 17)";
+const notSavedLine = (filename) => `${filename}を保存できませんでした（保存先: ドキュメント/MirelvaLineTool）: ${FOLDER_TAKEN}`;
 
 /** The create body as the backend must send it: compact, keys in byte order, Japanese as UTF-8. */
 const expectedCreateBody = (name) =>
@@ -73,8 +77,8 @@ function environmentFor(home) {
 }
 
 /**
- * The tool's window under WebDriver with a LINE server of the test's own and
- * a home folder of its own, all undone when the test ends, last to first,
+ * The tool's window under WebDriver with a LINE server, a desktop and a home
+ * folder of the test's own, all undone when the test ends, last to first,
  * also when a step fails.
  */
 async function openTool(t, serverOptions = {}, launcherArgs = []) {
@@ -84,9 +88,13 @@ async function openTool(t, serverOptions = {}, launcherArgs = []) {
   });
   const home = await makeHome();
   cleanup.push(() => rm(home, { recursive: true, force: true }));
-  const [server, images] = await Promise.all([startLineServer(serverOptions), makeImages(join(home, "Pictures"))]);
-  cleanup.push(() => server.close());
-  const driver = await WebDriver.start({ env: environmentFor(home) });
+  const [server, images, desktop] = await Promise.all([
+    startLineServer(serverOptions),
+    makeImages(join(home, "Pictures")),
+    startDesktop(),
+  ]);
+  cleanup.push(() => server.close(), () => desktop.stop());
+  const driver = await WebDriver.start({ env: desktop.env(environmentFor(home)) });
   cleanup.push(() => driver.stop());
 
   await driver.newSession("window-test-launcher", launcher, [
@@ -102,18 +110,21 @@ async function openTool(t, serverOptions = {}, launcherArgs = []) {
     },
     { what: "the page to load" },
   );
-  return { home, server, images, driver, toolWindow: await launcherWindow(driver) };
+  return { home, server, images, driver, toolWindow: await launcherWindow(driver, desktop) };
 }
 
 /**
- * The launcher's window, found by its process (other tests' windows may share
- * the display), with a promise of the launcher's end.
+ * The launcher's window, found by its process, with the window manager's
+ * close of it and a probe of the launcher's end.
  */
-async function launcherWindow(driver) {
+async function launcherWindow(driver, desktop) {
   const children = await readFile(`/proc/${driver.child.pid}/task/${driver.child.pid}/children`, "utf8");
   for (const pid of children.trim().split(/\s+/)) {
-    const found = await run("xdotool", ["search", "--onlyvisible", "--pid", pid]).then(({ stdout }) => stdout.trim(), () => "");
-    if (found) return { id: found.split("\n")[0], pid: Number(pid), ended: () => processEnded(Number(pid)) };
+    const found = await run("xdotool", ["search", "--onlyvisible", "--pid", pid], { env: desktop.env() })
+      .then(({ stdout }) => stdout.trim(), () => "");
+    if (!found) continue;
+    const id = found.split("\n")[0];
+    return { close: () => desktop.closeWindow(id), ended: (ms) => processEnded(Number(pid), ms) };
   }
   throw new Error("no window of the launcher");
 }
@@ -131,9 +142,6 @@ async function processEnded(pid, ms = 5000) {
     await sleep(50);
   }
 }
-
-/** A window manager's close of the window: the WM_DELETE_WINDOW message. */
-const askToClose = (toolWindow) => run(closeWindow, [toolWindow.id]);
 
 /** What the operator enters, up to a passed pre-check. */
 async function prepareRun(driver, images) {
@@ -255,7 +263,7 @@ test("six rich menus registered from the real window", { timeout: 150_000 }, asy
 
   // with the run over, a close ends the tool at once; then no file in the home
   // folder holds the token: not the ID files, not the webview's storage
-  await askToClose(toolWindow);
+  await toolWindow.close();
   assert.ok(await toolWindow.ended(), "the tool ends on a close after a complete run");
   for (const entry of await readdir(home, { recursive: true, withFileTypes: true })) {
     if (!entry.isFile()) continue;
@@ -266,14 +274,17 @@ test("six rich menus registered from the real window", { timeout: 150_000 }, asy
   t.diagnostic(`window opened, six menus registered and window closed in ${Date.now() - started} ms`);
 });
 
-/** The output folder holds only the run's failure file, naming the menus `createdIds` as uploaded; gives its name. */
-async function assertOnlyFailureFile(outputFolder, timestamp, createdIds) {
+/**
+ * The output folder holds only the run's failure file, naming the menus
+ * `createdIds`, the first `uploaded` of them with their images; gives its name.
+ */
+async function assertOnlyFailureFile(outputFolder, timestamp, createdIds, uploaded = createdIds.length) {
   const failedName = `richmenu-ids-FAILED-${timestamp}.json`;
   assert.deepEqual(await readdir(outputFolder), [failedName]);
   const records = JSON.parse(await readFile(join(outputFolder, failedName), "utf8"));
   assert.deepEqual(
     records.map(({ number, richMenuId, uploadStatus }) => ({ number, richMenuId, uploadStatus })),
-    createdIds.map((richMenuId, i) => ({ number: i + 1, richMenuId, uploadStatus: "ready" })),
+    createdIds.map((richMenuId, i) => ({ number: i + 1, richMenuId, uploadStatus: i < uploaded ? "ready" : "created" })),
   );
   return failedName;
 }
@@ -281,9 +292,32 @@ async function assertOnlyFailureFile(outputFolder, timestamp, createdIds) {
 /** The run's timestamp, from the name of its first create. */
 const runTimestamp = (requests) => JSON.parse(requests[0].body).name.slice("mirelva-".length, -2);
 
+/** The IDs that the server gave out, in the order of the creates. */
+const idsGiven = (requests) =>
+  requests.filter((r) => r.path === "/v2/bot/richmenu" && r.answer).map((r) => JSON.parse(r.answer).richMenuId);
+
 /** Whether the ID export and the bodies export are disabled. */
 const exportsDisabled = (driver) =>
   driver.execute(() => ["downloadIdsButton", "downloadBodiesButton"].map((id) => document.getElementById(id).disabled));
+
+/** Waits for the page's modal dialog `id` to be open; gives its text. */
+const dialogText = (driver, id, what) =>
+  driver.waitFor((dialogId) => {
+    const dialog = document.getElementById(dialogId);
+    return dialog.open && dialog.matches(":modal") && document.getElementById(dialog.getAttribute("aria-labelledby")).textContent;
+  }, { args: [id], what });
+
+const unsavedNotice = (count) =>
+  `作成したリッチメニューのIDが${count}件、まだどのファイルにも保存されていません。「richMenuIdを書き出す」で保存先を選んで保存してください。`;
+const unsavedQuestion = (count) => `保存されていないリッチメニューIDが${count}件あります。失敗ファイルに保存してからウィンドウを閉じますか？`;
+
+/** A file where the output folder belongs: no ID file can be written there. */
+async function takeOutputFolderName(home) {
+  await mkdir(join(home, "Documents"));
+  const blocker = join(home, "Documents", "MirelvaLineTool");
+  await writeFile(blocker, "a file where the output folder belongs");
+  return blocker;
+}
 
 test("a LINE server that falls silent ends the run through its failure path", { timeout: 150_000 }, async (t) => {
   const { home, server, images, driver } = await openTool(t, { createsBeforeSilence: 2 }, ["--line-stall-limit-ms=1500"]);
@@ -293,7 +327,7 @@ test("a LINE server that falls silent ends the run through its failure path", { 
 
   // create 1, upload 1, create 2, upload 2, and the create that got no answer
   const { requests } = server;
-  const createdIds = [requests[0], requests[2]].map((create) => JSON.parse(create.answer).richMenuId);
+  const createdIds = idsGiven(requests);
   assert.deepEqual(requests.map((r) => `${r.method} ${r.host}${r.path}`), [
     ...createdIds.flatMap((id) => [`POST ${API_HOST}/v2/bot/richmenu`, `POST ${API_DATA_HOST}/v2/bot/richmenu/${id}/content`]),
     `POST ${API_HOST}/v2/bot/richmenu`,
@@ -314,51 +348,105 @@ test("a LINE server that falls silent ends the run through its failure path", { 
   assert.deepEqual(await exportsDisabled(driver), [false, false], "both exports are offered");
 });
 
-test("a close during a run asks first; OK leaves the IDs created so far in the failure file", { timeout: 150_000 }, async (t) => {
+test("a close during a run asks first; after OK the create in flight is waited for and its ID saved too", { timeout: 150_000 }, async (t) => {
   const { home, server, images, driver, toolWindow } = await openTool(t, { createsBeforeSilence: 2 });
   await prepareRun(driver, images);
   await driver.click("#registerButton");
   await driver.waitFor(() => /Creating mirelva-\d{14}-3\.\.\.\n$/.test(document.getElementById("logOutput").textContent), {
     what: "the third create, which the server holds",
   });
-  const createdIds = [server.requests[0], server.requests[2]].map((create) => JSON.parse(create.answer).richMenuId);
 
-  await askToClose(toolWindow);
-  const question = await driver.waitFor(() => {
-    const dialog = document.getElementById("closeConfirmDialog");
-    return dialog.open && dialog.matches(":modal") && document.getElementById("closeConfirmText").textContent;
-  }, { what: "the close question" });
+  await toolWindow.close();
+  const question = await dialogText(driver, "closeConfirmDialog", "the close question");
   assert.equal(question, "リッチメニューを登録中です。中止してウィンドウを閉じますか？作成済みのIDは失敗ファイルに保存します。");
   assert.equal(await toolWindow.ended(1000), false, "the window stays while the question is open");
   const log = await driver.execute(() => document.getElementById("logOutput").textContent);
-  for (const [i, id] of createdIds.entries()) assert.ok(log.includes(`Created ${i + 1}: ${id}\n`), log);
+  for (const [i, id] of idsGiven(server.requests).entries()) assert.ok(log.includes(`Created ${i + 1}: ${id}\n`), log);
   const outputFolder = join(home, "Documents", "MirelvaLineTool");
   assert.deepEqual(await readdir(outputFolder).catch(() => []), [], "nothing written before the answer");
 
   // a second close while the question is open changes nothing
-  await askToClose(toolWindow);
+  await toolWindow.close();
   assert.equal(await toolWindow.ended(500), false);
 
   await driver.click('#closeConfirmDialog button[value="ok"]');
-  assert.ok(await toolWindow.ended(), "OK closes the window and ends the tool");
-  const timestamp = runTimestamp(server.requests);
-  await assertOnlyFailureFile(outputFolder, timestamp, createdIds);
+  assert.equal(await dialogText(driver, "closeWaitDialog", "the wait for the create in flight"), "実行中のリクエストの完了を待っています…");
+  assert.equal(await toolWindow.ended(1000), false, "the window waits for the create in flight");
+  server.answerHeldCreates();
+  assert.ok(await toolWindow.ended(), "once the create is answered the tool ends");
+
+  const createdIds = idsGiven(server.requests);
+  assert.equal(createdIds.length, 3);
+  assert.equal(server.requests.length, 5, "no call starts after OK");
+  await assertOnlyFailureFile(outputFolder, runTimestamp(server.requests), createdIds, 2);
 });
 
-test("a complete run whose ID files cannot be written says so and keeps the ID export", { timeout: 150_000 }, async (t) => {
-  const { home, server, images, driver } = await openTool(t);
-  await mkdir(join(home, "Documents"));
-  await writeFile(join(home, "Documents", "MirelvaLineTool"), "a file where the output folder belongs");
+test("a complete run whose ID files cannot be written: the IDs are offered for export, no new run replaces them, and a close asks", { timeout: 150_000 }, async (t) => {
+  const { home, server, images, driver, toolWindow } = await openTool(t);
+  const blocker = await takeOutputFolderName(home);
   await prepareRun(driver, images);
   const { log, status } = await register(driver);
   assert.equal(server.requests.length, 12, "all six menus were created and filled");
-  assert.deepEqual(status, {
-    text: "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。",
-    className: "notice error",
-  }, log);
+  assert.deepEqual(status, { text: NOT_SAVED_STATUS, className: "notice error" }, log);
   const timestamp = runTimestamp(server.requests);
   const lines = log.trimEnd().split("\n");
   assert.equal(lines.at(-2), `Created 6: ${JSON.parse(server.requests[10].answer).richMenuId}`);
-  assert.equal(lines.at(-1), `richmenu-ids-${timestamp}.jsonを保存できませんでした: File exists (os error 17)`);
+  assert.equal(lines.at(-1), notSavedLine(`richmenu-ids-${timestamp}.json`));
   assert.deepEqual(await exportsDisabled(driver), [false, false], "both exports are offered");
+  assert.equal(await dialogText(driver, "unsavedIdsDialog", "the notice of unsaved IDs"), unsavedNotice(6));
+  await driver.click('#unsavedIdsDialog button[value="cancel"]');
+
+  // a new run would drop the six IDs: it is refused, and nothing reaches LINE
+  await driver.click("#validateButton");
+  await driver.waitFor(() => !document.getElementById("registerButton").disabled, { what: "a passed pre-check" });
+  await driver.click("#registerButton");
+  assert.equal(await dialogText(driver, "unsavedIdsDialog", "the notice of unsaved IDs"), unsavedNotice(6));
+  const refused = await driver.execute(() => document.getElementById("logOutput").textContent);
+  assert.match(refused, /保存されていないリッチメニューIDが6件あります。「③richMenuIdを書き出し」で保存してから、もう一度登録してください。\n$/);
+  assert.equal(server.requests.length, 12);
+  await driver.click('#unsavedIdsDialog button[value="cancel"]');
+
+  // a close asks; OK tries the failure file, which fails too: the window stays
+  const failedName = `richmenu-ids-FAILED-${timestamp}.json`;
+  await toolWindow.close();
+  assert.equal(await dialogText(driver, "unsavedCloseDialog", "the question before closing"), unsavedQuestion(6));
+  assert.equal(await toolWindow.ended(500), false);
+  await driver.click('#unsavedCloseDialog button[value="ok"]');
+  assert.equal(await dialogText(driver, "unsavedIdsDialog", "the notice of unsaved IDs"), unsavedNotice(6));
+  assert.equal(await toolWindow.ended(500), false, "the window stays while the IDs stand in no file");
+  const after = await driver.execute(() => document.getElementById("logOutput").textContent);
+  assert.ok(after.endsWith(`${notSavedLine(failedName)}\n`), after);
+
+  // with the folder free again, OK saves the six IDs and ends the tool
+  await rm(blocker);
+  await driver.click('#unsavedIdsDialog button[value="cancel"]');
+  await toolWindow.close();
+  await dialogText(driver, "unsavedCloseDialog", "the question before closing");
+  await driver.click('#unsavedCloseDialog button[value="ok"]');
+  assert.ok(await toolWindow.ended(), "the tool ends once the IDs are saved");
+  const records = JSON.parse(await readFile(join(home, "Documents", "MirelvaLineTool", failedName), "utf8"));
+  assert.deepEqual(records.map((r) => [r.number, r.richMenuId, r.uploadStatus]),
+    idsGiven(server.requests).map((id, i) => [i + 1, id, "ready"]));
+});
+
+test("a stopped run whose failure file cannot be written says so, and only an explicit choice closes without saving", { timeout: 150_000 }, async (t) => {
+  const { home, server, images, driver, toolWindow } = await openTool(t, { createsBeforeSilence: 2 }, ["--line-stall-limit-ms=1500"]);
+  await takeOutputFolderName(home);
+  await prepareRun(driver, images);
+  const { log, status } = await register(driver);
+  assert.deepEqual(status, { text: NOT_SAVED_STATUS, className: "notice error" }, log);
+  assert.deepEqual(log.trimEnd().split("\n").slice(-3), [
+    notSavedLine(`richmenu-ids-FAILED-${runTimestamp(server.requests)}.json`),
+    STOPPED_WARNING,
+    `error sending request for url (https://${API_HOST}/v2/bot/richmenu)`,
+  ]);
+  assert.equal(await dialogText(driver, "unsavedIdsDialog", "the notice of unsaved IDs"), unsavedNotice(2));
+  await driver.click('#unsavedIdsDialog button[value="cancel"]');
+
+  await toolWindow.close();
+  assert.equal(await dialogText(driver, "unsavedCloseDialog", "the question before closing"), unsavedQuestion(2));
+  assert.equal(await toolWindow.ended(500), false, "the window asks before it goes");
+  await driver.click('#unsavedCloseDialog button[value="discard"]');
+  assert.ok(await toolWindow.ended(), "保存せずに閉じる ends the tool");
+  assert.deepEqual(await readdir(join(home, "Documents")), ["MirelvaLineTool"], "nothing was written");
 });

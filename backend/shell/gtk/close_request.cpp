@@ -8,10 +8,6 @@ namespace shell::gtk {
 
 namespace {
 
-// Set on the view while the page has a close request to answer: a repeated
-// close waits for that answer instead of asking again.
-constexpr const char* asking_key = "shell-close-request-pending";
-
 const std::string& ask_script() {
   static const std::string body = std::string(shell_scripts::close_request_script) + "\nreturn await askPageToClose();";
   return body;
@@ -25,7 +21,6 @@ void close_window_of(WebKitWebView* view) {
 
 void on_page_answer(GObject* source, GAsyncResult* result, gpointer) {
   auto* view = WEBKIT_WEB_VIEW(source);
-  g_object_set_data(G_OBJECT(view), asking_key, nullptr);
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view, result, &error);
   // A page that could not answer (gone, replaced, broken) keeps no window open.
@@ -39,11 +34,10 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   auto* view = WEBKIT_WEB_VIEW(data);
   // A page that does not respond could never answer: close as GTK does.
   if (!webkit_web_view_get_is_web_process_responsive(view)) return FALSE;
-  if (!g_object_get_data(G_OBJECT(view), asking_key)) {
-    g_object_set_data(G_OBJECT(view), asking_key, GINT_TO_POINTER(1));
-    webkit_web_view_call_async_javascript_function(view, ask_script().c_str(), -1, nullptr, nullptr, nullptr,
-                                                   nullptr, on_page_answer, nullptr);
-  }
+  // Every close is the page's to hear, also one while it is still answering an
+  // earlier one: a second close may mean "stop waiting" there.
+  webkit_web_view_call_async_javascript_function(view, ask_script().c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                 on_page_answer, nullptr);
   return TRUE;
 }
 
