@@ -115,7 +115,7 @@ async function openTool(t, serverOptions = {}, launcherArgs = []) {
 
 /**
  * The launcher's window, found by its process, with the window manager's
- * close of it and a probe of the launcher's end.
+ * close of it, a probe of the launcher's end and a click that may end it.
  */
 async function launcherWindow(driver, desktop) {
   const children = await readFile(`/proc/${driver.child.pid}/task/${driver.child.pid}/children`, "utf8");
@@ -124,7 +124,12 @@ async function launcherWindow(driver, desktop) {
       .then(({ stdout }) => stdout.trim(), () => "");
     if (!found) continue;
     const id = found.split("\n")[0];
-    return { close: () => desktop.closeWindow(id), ended: (ms) => processEnded(Number(pid), ms) };
+    const ended = (ms) => processEnded(Number(pid), ms);
+    // A click that ends the tool may lose its own answer with the window.
+    const clickToEnd = (selector) => driver.click(selector).catch(async (error) => {
+      if (!(await ended())) throw error;
+    });
+    return { close: () => desktop.closeWindow(id), ended, clickToEnd };
   }
   throw new Error("no window of the launcher");
 }
@@ -422,7 +427,7 @@ test("a complete run whose ID files cannot be written: the IDs are offered for e
   await driver.click('#unsavedIdsDialog button[value="cancel"]');
   await toolWindow.close();
   await dialogText(driver, "unsavedCloseDialog", "the question before closing");
-  await driver.click('#unsavedCloseDialog button[value="ok"]');
+  await toolWindow.clickToEnd('#unsavedCloseDialog button[value="ok"]');
   assert.ok(await toolWindow.ended(), "the tool ends once the IDs are saved");
   const records = JSON.parse(await readFile(join(home, "Documents", "MirelvaLineTool", failedName), "utf8"));
   assert.deepEqual(records.map((r) => [r.number, r.richMenuId, r.uploadStatus]),
@@ -446,7 +451,7 @@ test("a stopped run whose failure file cannot be written says so, and only an ex
   await toolWindow.close();
   assert.equal(await dialogText(driver, "unsavedCloseDialog", "the question before closing"), unsavedQuestion(2));
   assert.equal(await toolWindow.ended(500), false, "the window asks before it goes");
-  await driver.click('#unsavedCloseDialog button[value="discard"]');
+  await toolWindow.clickToEnd('#unsavedCloseDialog button[value="discard"]');
   assert.ok(await toolWindow.ended(), "保存せずに閉じる ends the tool");
   assert.deepEqual(await readdir(join(home, "Documents")), ["MirelvaLineTool"], "nothing was written");
 });
