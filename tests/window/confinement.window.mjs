@@ -16,6 +16,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { promisify } from "node:util";
 import { makePng } from "../page/png.js";
+import { startDisplay } from "./desktop.mjs";
 import { WebDriver } from "./webdriver.mjs";
 
 const launcher = process.env.WINDOW_TEST_LAUNCHER;
@@ -33,25 +34,6 @@ let driver;
 let foreign;
 let foreignOrigin;
 let closedOrigin;
-
-/** Starts Xvfb on a free display number; gives { name, stop }. */
-async function startDisplay() {
-  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"], {
-    stdio: ["ignore", "ignore", "ignore", "pipe"],
-  });
-  const number = await new Promise((resolve, reject) => {
-    server.once("exit", (code) => reject(new Error(`Xvfb ended with ${code}`)));
-    server.stdio[3].once("data", (data) => resolve(String(data).trim()));
-  });
-  const exited = new Promise((resolve) => server.once("exit", resolve));
-  return {
-    name: `:${number}`,
-    stop: async () => {
-      server.kill();
-      await exited;
-    },
-  };
-}
 
 /** A web server of another origin: pages, a redirect, and the requests it saw. */
 async function startForeignServer() {
