@@ -8,27 +8,20 @@ import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
+import { eventually } from './poll.mjs';
 
 const run = promisify(execFile);
 const product = process.env.PRODUCT;
 const closeWindow = process.env.CLOSE_WINDOW;
 const settings = JSON.parse(await readFile(new URL('../../backend/app.json', import.meta.url), 'utf8'));
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let home;
 let child;
 let exited;
 let window;
 
-async function eventually(what, probe, ms = 60000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await probe().catch(() => undefined);
-    if (value !== undefined) return value;
-    if (Date.now() > end) throw new Error(`gave up waiting for ${what}`);
-    await sleep(100);
-  }
-}
+// xdotool and import fail while there is no such window yet.
+const untilShown = (what, probe) => eventually(what, () => probe().catch(() => undefined), { timeoutMs: 60000, everyMs: 100 });
 
 before(async () => {
   home = await mkdtemp(join(tmpdir(), 'window-product-'));
@@ -37,7 +30,7 @@ before(async () => {
   child = spawn(product, [], { env, stdio: ['ignore', 'inherit', 'inherit'] });
   exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
   // Other tests' windows may share the display: take the product's own.
-  window = await eventually('the product window', async () => {
+  window = await untilShown('the product window', async () => {
     const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid)]);
     return stdout.trim().split('\n')[0] || undefined;
   });
@@ -59,7 +52,7 @@ test('the window has the configured title and size', async () => {
 
 test('the packed page is drawn in it', async () => {
   // A blank webview is one colour; the page's text and panels are many.
-  const colours = await eventually('the page to be drawn', async () => {
+  const colours = await untilShown('the page to be drawn', async () => {
     const { stdout } = await run('sh', ['-c', `import -window ${window} png:- | convert png:- -format '%k' info:`]);
     const count = Number(stdout.trim());
     return count > 50 ? count : undefined;
