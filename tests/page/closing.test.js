@@ -74,6 +74,7 @@ describe("a close request", () => {
       assert.deepEqual(await question(page), {
         modal: true, name: REGISTRATION_QUESTION, buttons: ["OK", "キャンセル"], focused: "キャンセル",
       });
+      // a page that did not wait for the operator would have answered in the close request's own task
       await pause(100);
       assert.equal(await answer(), "pending", "nothing closes before the operator's answer");
       await cancel(page);
