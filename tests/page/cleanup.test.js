@@ -102,6 +102,8 @@ describe("deleting", () => {
     assert.deepEqual(await question(page), {
       modal: true, name: QUESTION_3, buttons: ["OK", "キャンセル"], focused: "キャンセル",
     });
+    // A deletion that did not wait for the answer would have logged and called
+    // in the click's own task; a call reaches this process in under 10 ms.
     await pause(100);
     assert.deepEqual(calls.map((c) => c.name), ["list_rich_menus"], "nothing is deleted before the answer");
     assert.deepEqual(await logLines(page), []);
@@ -172,6 +174,8 @@ describe("deleting", () => {
       await page.click("#deleteMenusButton");
       assert.equal((await question(page))?.name, "1件のリッチメニューを削除します。よろしいですか？");
       await answer(page, way);
+      // A deletion the answer started would have logged and called at the
+      // question's close; a call reaches this process in under 10 ms.
       await pause(100);
       assert.deepEqual(names(), callsBefore, way);
       assert.deepEqual(await logLines(page), logBefore, way);

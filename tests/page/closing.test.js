@@ -144,6 +144,7 @@ describe("a close request", () => {
     const answer = await requestClose(page);
     await page.getByRole("dialog").getByRole("button", { name: "OK", exact: true }).click();
     assert.equal((await openDialog(page))?.name, WAITING, "the page says what it waits for");
+    // a page that did not wait would have answered at OK, in the click's own task
     await pause(200);
     assert.equal(await answer(), "pending", "the window waits for the create in flight");
     assert.deepEqual(writes(calls), []);

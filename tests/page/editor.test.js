@@ -192,7 +192,8 @@ describe("the image check of one status", () => {
       const slow = new File([bytes], "menu.png", { type: "image/png" });
       choose(slow);
       choose(new File(["GIF89a"], "menu.gif", { type: "image/gif" }));
-      // outlast the first file's decode
+      // Outlast the first file's check: the page began decoding it before this
+      // decode of it, which takes about 20 ms, and writes its status right after.
       (await createImageBitmap(slow)).close();
       await new Promise((resolve) => setTimeout(resolve, 300));
     }, MENU_PNG.toString("base64"));

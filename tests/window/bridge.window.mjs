@@ -159,7 +159,9 @@ test('no frame reaches the bridge', async () => {
     const foreign = Object.assign(document.createElement('iframe'), { src: foreignSrc });
     document.body.append(own, foreign);
     await ownLoaded;
-    // what the other origin's page would need to call and answer
+    // Time for the other origin's page to load, call and answer, had it been
+    // let in: here a frame loads in under 0.05 s and a call is answered in
+    // under 0.02 s, in both builds.
     await new Promise((resolve) => setTimeout(resolve, 2000));
     const inner = own.contentWindow;
     const ownFrame = {
@@ -217,16 +219,21 @@ test('a malformed call ends as a rejection and the bridge goes on', async () => 
 });
 
 test('an answer that comes after its page has gone is dropped, and the next page is served', async () => {
-  // The launcher's LINE server holds this answer back for 1.5 s.
+  // The launcher's LINE server holds the answer to the token "slow" back for 1.5 s.
   await inPage(() => {
     window.__SHELL__.core.invoke('list_rich_menus', { token: 'slow' });
   });
   await driver.refresh();
-  await new Promise((resolve) => setTimeout(resolve, 2000));
-  const answer = await inPage(() =>
-    window.__SHELL__.core.invoke('write_output_file', { filename: 'after-reload.txt', contents: '' }),
-  );
-  assert.equal(answer, join(outputFolder(), 'after-reload.txt'));
+  // The same call from the next page, sent after the first, is answered after
+  // it: by then the first answer has come to the page that has gone.
+  const answers = await inPage(async () => {
+    const invoke = window.__SHELL__.core.invoke;
+    return [
+      await invoke('list_rich_menus', { token: 'slow' }),
+      await invoke('write_output_file', { filename: 'after-reload.txt', contents: '' }),
+    ];
+  });
+  assert.deepEqual(answers, [{ richmenus: [] }, join(outputFolder(), 'after-reload.txt')]);
 });
 
 test('byte arrays cross whole, and data that looks like their mark stays as it is', async () => {

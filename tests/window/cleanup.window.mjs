@@ -41,6 +41,13 @@ const tickTwoRows = () => driver.execute(() => {
 /** The webview's own box, if one is open: its text, or null. */
 const browserBox = () => driver.request("GET", `${driver.session}/alert/text`).catch(() => null);
 
+// Heard after the page's own listener, which was added when the question
+// opened: by then a deletion that the answer started has logged its first line.
+const listenForQuestionClose = () => driver.execute(() => {
+  window.questionClosed = false;
+  document.getElementById("deleteConfirmDialog").addEventListener("close", () => (window.questionClosed = true), { once: true });
+});
+
 const state = () => driver.execute(() => {
   const dialog = document.getElementById("deleteConfirmDialog");
   return {
@@ -67,9 +74,10 @@ test("the page asks in its own dialog; OK deletes, and a later Escape or Cancel 
     await tickTwoRows();
     await driver.click("#deleteMenusButton");
     assert.equal((await state()).question, question, answer);
+    await listenForQuestionClose();
     if (answer === "Escape") await driver.type('#deleteConfirmDialog button[value="cancel"]', ESCAPE);
     else await driver.click('#deleteConfirmDialog button[value="cancel"]');
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await driver.waitFor(() => window.questionClosed, { what: `the question to close on ${answer}` });
     assert.deepEqual(await state(), { question: null, log: done, ticks: [true, true] }, answer);
   }
 });

@@ -17,14 +17,18 @@ import { createInterface } from "node:readline";
 import { promisify } from "node:util";
 import { makePng } from "../page/png.js";
 import { startDisplay } from "./desktop.mjs";
+import { eventually, sleep } from "./poll.mjs";
 import { WebDriver } from "./webdriver.mjs";
 
 const launcher = process.env.WINDOW_TEST_LAUNCHER;
 const dragSource = process.env.DRAG_SOURCE;
 const run = promisify(execFile);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const PAGE = "app://localhost/index.html";
-// What a navigation that got through would need to show.
+// How long a case waits to see that nothing happens: what a navigation or a
+// menu that got through would need to show. Measured here, in both builds and
+// beside eight parallel tests: a navigation to the page's own address loads in
+// 0.3 to 0.6 s the first time and in under 0.1 s after, and the editing menu
+// shows about 0.12 s after the page's contextmenu event.
 const SETTLE_MS = 1000;
 
 let home;
@@ -282,16 +286,26 @@ describe("nothing the operator can reach reloads the page or moves in its histor
     return states.filter((info) => info.includes("Map State: IsViewable")).length;
   }
 
+  let windowsWithoutMenu;
+  before(async () => {
+    windowsWithoutMenu = await shownWindows();
+  });
+
   // a menu that an earlier case left open
   beforeEach(async () => {
     await run("xdotool", ["key", "Escape"], { env });
-    await sleep(200);
+    await eventually("the menu to close", async () => (await shownWindows()) <= windowsWithoutMenu);
   });
 
+  /** Right-clicks the element; gives once the page has had the click's contextmenu event, which comes before any menu. */
   async function rightClick(selector) {
+    await driver.execute(() => {
+      window.contextMenuEvent = false;
+      addEventListener("contextmenu", () => (window.contextMenuEvent = true), { once: true });
+    });
     const [x, y] = await screenPoint(selector);
     await run("xdotool", ["mousemove", String(x), String(y), "click", "3"], { env });
-    await sleep(500);
+    await driver.waitFor(() => window.contextMenuEvent, { what: "the right-click's contextmenu event" });
   }
 
   test("a right-click beside the fields opens no menu", async () => {
@@ -303,6 +317,7 @@ describe("nothing the operator can reach reloads the page or moves in its histor
     });
     const before = await shownWindows();
     await rightClick(".guide");
+    await sleep(SETTLE_MS);
     assert.equal(await shownWindows(), before, "no menu is shown");
     // what would choose the first item of a menu, had one opened
     await run("xdotool", ["key", "Down", "Return"], { env });
@@ -314,7 +329,7 @@ describe("nothing the operator can reach reloads the page or moves in its histor
     await freshPage();
     const before = await shownWindows();
     await rightClick("#tokenInput");
-    assert.ok((await shownWindows()) > before, "the editing menu is shown");
+    await eventually("the editing menu", async () => (await shownWindows()) > before);
     await run("xdotool", ["key", "Escape"], { env });
   });
 

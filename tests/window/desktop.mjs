@@ -3,9 +3,9 @@
 // the window manager (wmctrl), which sends the window WM_DELETE_WINDOW.
 import { execFile, spawn } from "node:child_process";
 import { promisify } from "node:util";
+import { eventually } from "./poll.mjs";
 
 const run = promisify(execFile);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** Starts Xvfb on a free display number; gives { name, stop }. */
 export async function startDisplay() {
@@ -45,10 +45,10 @@ export async function startDesktop() {
   };
   try {
     // wmctrl -m answers only once a window manager has taken the display
-    for (let tries = 0; !(await run("wmctrl", ["-m"], { env: env() }).then(() => true, () => false)); tries++) {
-      if (tries > 400 || windowManager.exitCode !== null) throw new Error("openbox did not take the display");
-      await sleep(25);
-    }
+    await eventually("openbox to take the display", () => {
+      if (windowManager.exitCode !== null) throw new Error(`openbox ended with ${windowManager.exitCode}`);
+      return run("wmctrl", ["-m"], { env: env() }).then(() => true, () => false);
+    }, { timeoutMs: 10000, everyMs: 25 });
   } catch (error) {
     await stop();
     throw error;

@@ -9,11 +9,11 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { startDesktop } from './desktop.mjs';
+import { eventually } from './poll.mjs';
 
 const run = promisify(execFile);
 const product = process.env.PRODUCT;
 const settings = JSON.parse(await readFile(new URL('../../backend/app.json', import.meta.url), 'utf8'));
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let desktop;
 // the options of every X client call: the desktop's display
@@ -23,15 +23,8 @@ let child;
 let exited;
 let window;
 
-async function eventually(what, probe, ms = 60000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await probe().catch(() => undefined);
-    if (value !== undefined) return value;
-    if (Date.now() > end) throw new Error(`gave up waiting for ${what}`);
-    await sleep(100);
-  }
-}
+// xdotool and import fail while there is no such window yet.
+const untilShown = (what, probe) => eventually(what, () => probe().catch(() => undefined), { timeoutMs: 60000, everyMs: 100 });
 
 before(async () => {
   desktop = await startDesktop();
@@ -41,7 +34,7 @@ before(async () => {
   for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME']) delete env[name];
   child = spawn(product, [], { env, stdio: ['ignore', 'inherit', 'inherit'] });
   exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
-  window = await eventually('the product window', async () => {
+  window = await untilShown('the product window', async () => {
     const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid)], { env });
     return stdout.trim().split('\n')[0] || undefined;
   });
@@ -64,7 +57,7 @@ test('the window has the configured title and size', async () => {
 
 test('the packed page is drawn in it', async () => {
   // A blank webview is one colour; the page's text and panels are many.
-  const colours = await eventually('the page to be drawn', async () => {
+  const colours = await untilShown('the page to be drawn', async () => {
     const { stdout } = await run('sh', ['-c', `import -window ${window} png:- | convert png:- -format '%k' info:`], shown);
     const count = Number(stdout.trim());
     return count > 50 ? count : undefined;

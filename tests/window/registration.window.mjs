@@ -12,12 +12,12 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { makePng } from "../page/png.js";
 import { startDesktop } from "./desktop.mjs";
+import { sleep } from "./poll.mjs";
 import { API_DATA_HOST, API_HOST, startLineServer } from "./line-server.mjs";
 import { WebDriver } from "./webdriver.mjs";
 
 const launcher = process.env.WINDOW_TEST_LAUNCHER;
 const run = promisify(execFile);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Obviously not a real channel access token; the blanks around it must not be sent.
 const TOKEN = "fake-token-for-window-test";
@@ -134,7 +134,11 @@ async function launcherWindow(driver, desktop) {
   throw new Error("no window of the launcher");
 }
 
-/** Whether the process has ended within `ms`. */
+/**
+ * Whether the process has ended within `ms`. As a check that a close did not
+ * end the tool, 500 ms is long enough: a close that the page lets pass ends
+ * the tool within about 0.1 s here.
+ */
 async function processEnded(pid, ms = 5000) {
   const end = Date.now() + ms;
   for (;;) {

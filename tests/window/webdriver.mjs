@@ -4,6 +4,7 @@
 // joins, so that stop() also ends a window whose session was never deleted.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
+import { eventually, sleep } from './poll.mjs';
 
 async function freePort() {
   return new Promise((resolve, reject) => {
@@ -15,8 +16,6 @@ async function freePort() {
     });
   });
 }
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -78,17 +77,12 @@ export class WebDriver {
 
   // Polls `fn` in the page until it gives something truthy, and gives that.
   // A poll that meets a document being replaced counts as not yet.
-  async waitFor(fn, { args = [], timeoutMs = 30000, what = String(fn) } = {}) {
-    const deadline = Date.now() + timeoutMs;
-    for (;;) {
-      const value = await this.execute(fn, ...args).catch((error) => {
-        if (/no such frame|unload/.test(error.message)) return undefined;
-        throw error;
-      });
-      if (value) return value;
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-      await sleep(50);
-    }
+  waitFor(fn, { args = [], timeoutMs = 30000, what = String(fn) } = {}) {
+    const probe = () => this.execute(fn, ...args).catch((error) => {
+      if (/no such frame|unload/.test(error.message)) return undefined;
+      throw error;
+    });
+    return eventually(what, probe, { timeoutMs });
   }
 
   // The first element the CSS selector matches, scrolled to the middle of the
