@@ -1,9 +1,13 @@
 # Sourced by check-fresh-start and check-fresh-test: a clean Debian 12 root in
 # which one of the README's commands runs as a newcomer would run it.
-#   fresh_root_make      a minbase root made with debootstrap, with this
-#                        machine's package-registry settings and nothing else,
-#                        the checkout copied in (no build/, node_modules/ or
-#                        .git) and /proc, /sys and /dev mounted
+#   fresh_root_make      a minbase root made with debootstrap from the mirror
+#                        of this machine's apt sources, with this machine's
+#                        package-registry settings and nothing else, the
+#                        checkout's last commit copied in (what git tracks, as
+#                        committed, as a clone has it) and /proc, /sys and /dev
+#                        mounted; the root is a mount point of its own, as / is
+#                        on a real machine, so that tests may make their mounts
+#                        private there
 #   fresh_root_display   a virtual display that the root's programs can reach
 #   fresh_root_run CMD…  runs CMD in the checkout there in the background, with a
 #                        newcomer's environment, output to $log; its PID in $run_pid
@@ -13,11 +17,12 @@
 # sudo when started by another user). The caller names itself in $check.
 # The base root is kept between runs in ${XDG_CACHE_HOME:-~/.cache}/mirelva-fresh-start.
 
-mirror=http://deb.debian.org/debian
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/mirelva-fresh-start"
 base="$cache/bookworm-minbase.tar"
 
-[[ $(id -u) -eq 0 ]] || exec sudo "$0" "$@"
+# The caller sits beside this file; after its change of folder its $0 may no
+# longer lead to it.
+[[ $(id -u) -eq 0 ]] || exec sudo "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/${0##*/}" "$@"
 
 fail() { echo "$check FAILED: $*" >&2; exit 1; }
 since() { awk -v from="$1" -v now="$EPOCHREALTIME" 'BEGIN { printf "%.1f s", now - from }'; }
@@ -65,9 +70,8 @@ cleanup() {
     sleep 0.5
   done
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-  for m in tmp/.X11-unix dev sys proc; do
-    mountpoint -q "$root/$m" && { umount -R "$root/$m" || umount -R -l "$root/$m"; }
-  done
+  # The root's own mount holds every other mount made there.
+  mountpoint -q "$root" && { umount -R "$root" || umount -R -l "$root"; }
   # Deleting through a mount left behind would delete the machine's own files.
   if mounted_under_root; then
     echo "$check: still mounted under $root; left in place" >&2
@@ -80,6 +84,53 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
+# This machine's apt source files, in the order apt reads them.
+apt_sources() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*; do
+    [[ -f $f && ($f == *.list || $f == *.sources) ]] && echo "$f"
+  done
+  return 0
+}
+
+# The first URI from which this machine's apt takes bookworm's main packages:
+# from one-line "deb [options] URI suite component..." entries and from deb822
+# stanzas (Types, URIs, Suites, Components; one with "Enabled: no" is left out).
+bookworm_mirror() {
+  local sources
+  mapfile -t sources < <(apt_sources)
+  ((${#sources[@]})) || return 1
+  awk '
+    function has(list, word,   n, i, words) {
+      n = split(list, words, /[ \t]+/)
+      for (i = 1; i <= n; i++) if (words[i] == word) return 1
+      return 0
+    }
+    function take(uri) { if (mirror == "") mirror = uri }
+    function stanza_end(   uri) {
+      if (has(value["types"], "deb") && has(value["suites"], "bookworm") &&
+          has(value["components"], "main") && tolower(value["enabled"]) != "no") {
+        split(value["uris"], uri, /[ \t]+/)
+        take(uri[1] == "" ? uri[2] : uri[1])
+      }
+      split("", value); field = ""
+    }
+    FNR == 1 { stanza_end(); deb822 = FILENAME ~ /\.sources$/ }
+    /^[ \t]*#/ { next }
+    !deb822 {
+      sub(/\[[^]]*\]/, "")
+      if ($1 == "deb" && $3 == "bookworm") for (i = 4; i <= NF; i++) if ($i == "main") take($2)
+      next
+    }
+    /^[ \t]*$/ { stanza_end(); next }
+    /^[ \t]/ { value[field] = value[field] " " $0; next }
+    {
+      field = tolower($0); sub(/:.*/, "", field)
+      value[field] = $0; sub(/^[^:]*:[ \t]*/, "", value[field]); sub(/[ \t]+$/, "", value[field])
+    }
+    END { stanza_end(); if (mirror != "") print mirror; else exit 1 }' "${sources[@]}"
+}
+
 # Copies a file of this machine to the same path in the root (or to $2 there).
 copy_in() {
   mkdir -p "$(dirname "$root${2:-$1}")"
@@ -90,11 +141,9 @@ copy_in() {
 # certificates npm trusts: the file its cafile names and the local CAs from
 # which Debian's ca-certificates makes that file anew when it is installed.
 copy_registry_settings() {
-  local f sources=() keyring
+  local f sources keyring
   rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/*
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [[ -f $f ]] && sources+=("$f")
-  done
+  mapfile -t sources < <(apt_sources)
   ((${#sources[@]})) || fail "this machine has no apt sources"
   for f in "${sources[@]}"; do copy_in "$f"; done
   while read -r keyring; do
@@ -116,12 +165,13 @@ copy_registry_settings() {
 }
 
 fresh_root_make() {
-  local started=$EPOCHREALTIME
+  local started=$EPOCHREALTIME mirror
   if [[ -f $base ]]; then
     mkdir "$root"
     tar -C "$root" -xpf "$base"
     echo "$check: base root from $base"
   else
+    mirror=$(bookworm_mirror) || fail "this machine's apt sources name no mirror of bookworm main for debootstrap"
     debootstrap --variant=minbase bookworm "$root" "$mirror" >"$scratch/debootstrap.log" 2>&1 ||
       { tail -n 20 "$scratch/debootstrap.log" >&2; fail "debootstrap could not make the base root"; }
     rm -f "$root"/var/cache/apt/archives/*.deb
@@ -130,11 +180,16 @@ fresh_root_make() {
     echo "$check: base root made in $(since "$started")"
   fi
 
+  # Private: what is mounted in the root stays out of this machine's other mounts.
+  mount --bind "$root" "$root"
+  mount --make-private "$root"
+
   copy_registry_settings
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # The last commit, as a clone would have it: no untracked or uncommitted file.
+  git rev-parse --verify -q HEAD >/dev/null || fail "git finds no commit in $PWD to copy"
   mkdir -p "$root/root/mirelva"
-  tar -C . --exclude=./build --exclude=./node_modules --exclude=./tools/node/node_modules --exclude=./.git -cf - . |
-    tar -C "$root/root/mirelva" -xf -
+  git archive HEAD | tar -C "$root/root/mirelva" -xf -
 
   for m in proc sys dev; do
     mount --rbind "/$m" "$root/$m"
