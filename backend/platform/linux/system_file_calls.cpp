@@ -1,6 +1,7 @@
 #include "posix/system_file_calls.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,10 @@ int open_unnamed_file(const std::filesystem::path& folder, mode_t mode) {
 int name_unnamed_file(int fd, const std::filesystem::path& path) {
   const std::string file = own_descriptor_path(fd);
   return ::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+int rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace platform::system

@@ -1,7 +1,6 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <system_error>
 
 #include "base/text.h"
+#include "file_descriptor.h"
 #include "system_file_calls.h"
 #include "temporary_files.h"
 
@@ -97,113 +97,6 @@ Target resolve_links(fs::path path) {
   return failed_lookup(ELOOP);
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // A failed close can be the first report of a failed write (NFS, quota).
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 || errno == EINTR ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
-
-int write_all(int fd, std::string_view contents) {
-  while (!contents.empty()) {
-    const ssize_t written = ::write(fd, contents.data(), contents.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    contents.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
-// Locks the new file open at `fd` against the removal of abandoned
-// temporaries, gives it an existing target's owner and permission bits, then
-// all of `contents`, flushed: 0, or the error number.
-int fill(int fd, const Target& target, std::string_view contents) {
-  // Where the file system has no locks, its temporaries are never taken for abandoned either.
-  ::flock(fd, LOCK_EX);
-  if (target.info) {
-    const struct stat& old = *target.info;
-    struct stat made;
-    if (::fstat(fd, &made) != 0) return errno;
-    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      return errno;
-    }
-    if (::fchmod(fd, old.st_mode & 0777) != 0) return errno;
-  }
-  if (const int failure = write_all(fd, contents); failure != 0) return failure;
-  return ::fsync(fd) == 0 ? 0 : errno;
-}
-
-// Tries fresh temporary names beside the target with `take` (0, EEXIST when
-// the name is taken, or another error number) until one is taken; the
-// answer is the last one of `take`.
-template <typename Take>
-int take_fresh_name(const Target& target, fs::path& temporary, const Take& take) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = temporary_beside(target.path);
-    if (const int failure = take(temporary); failure != EEXIST) return failure;
-  }
-  return EEXIST;
-}
-
-// Writes `contents` into a new file beside the target, flushes it and
-// renames it over the target: the target holds either its old or all of its
-// new bytes. The new file takes an existing target's owner and permission
-// bits. Where the system allows, it has no name until all of it is written,
-// so that a write that dies leaves nothing; else it has a hidden name from
-// the start, which the next write of the target removes should this one die.
-// On failure no new file remains; the answer is the error number.
-int replace_whole(const Target& target, std::string_view contents) {
-  remove_abandoned_temporaries(target.path);
-  const fs::path folder = folder_of(target.path);
-  fs::path temporary;
-  // The rights a new file gets from open: 0666 less the umask.
-  int fd = system::open_unnamed_file(folder, 0666);
-  const bool unnamed = fd >= 0;
-  if (!unnamed) {
-    if (errno != EOPNOTSUPP && errno != EISDIR) return errno;
-    const int failure = take_fresh_name(target, temporary, [&](const fs::path& name) {
-      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      return fd >= 0 ? 0 : errno;
-    });
-    if (failure != 0) return failure;
-  }
-  // Open, and so locked, until its temporary name is gone again; fsync, not
-  // close, answers for its bytes.
-  FileDescriptor file(fd);
-  int failure = fill(fd, target, contents);
-  if (failure == 0 && unnamed) {
-    failure = take_fresh_name(target, temporary,
-                              [&](const fs::path& name) { return system::name_unnamed_file(fd, name); });
-    if (failure != 0) temporary.clear();
-  }
-  if (failure == 0 && ::rename(temporary.c_str(), target.path.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    if (!temporary.empty()) ::unlink(temporary.c_str());
-    return failure;
-  }
-  // Makes the rename itself last; the file is in place whatever this answers.
-  if (const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder_fd >= 0) {
-    ::fsync(folder_fd);
-    ::close(folder_fd);
-  }
-  return 0;
-}
-
 // Rewrites an existing file in its own place, for a folder in which no new
 // file can take its place or a name that no rename may replace. The space
 // and the file-size limit are made sure of before the first byte changes, so
@@ -247,7 +140,7 @@ std::optional<FileFailure> write_file(const fs::path& path, std::string_view con
     // let a new file take its place.
     if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return system_error(errno);
   }
-  const int failure = replace_whole(target, contents);
+  const int failure = replace_through_temporary(target.path, target.info, contents);
   if (failure == 0) return std::nullopt;
   // No right to make a file in the folder or to give it the old owner, or a
   // name that no rename may replace: a file mounted there, or one that

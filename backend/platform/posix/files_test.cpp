@@ -12,7 +12,9 @@
 #include <sys/syscall.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -20,12 +22,12 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <thread>
 #include <vector>
 
-#include "base/os_error.h"
-#include "base/testing/scratch_folder.h"
 #include "platform/files.h"
 #include "testing/child_process.h"
+#include "testing/file_write_test.h"
 
 namespace {
 
@@ -37,36 +39,8 @@ TEST(PathToText, InvalidUtf8BecomesReplacementCharacters) {
   EXPECT_EQ(platform::path_to_text("/a\xff" "b\xe6\x97"), "/a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 }
 
-class WriteFile : public base::testing::ScratchFolder {
+class WriteFile : public platform::testing::FileWriteTest {
  protected:
-  // "ok", the refusal of a name at which no regular file stands, or the
-  // system's error.
-  static std::string write(const fs::path& path, std::string_view contents) {
-    const auto failed = platform::write_file(path, contents);
-    if (!failed) return "ok";
-    if (failed->kind == platform::FileFailure::Kind::not_regular_file) return "not a regular file";
-    return base::os_error_text(failed->error_number);
-  }
-
-  // Every name in the folder, hidden ones included: a temporary file left
-  // behind shows here.
-  static std::string names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string listed;
-    for (const auto& name : names) listed += (listed.empty() ? "" : " ") + name;
-    return listed;
-  }
-
-  // The answer of the write, then what the file holds after it (a long
-  // content only by its size).
-  static std::string write_then_read(const fs::path& path, std::string_view contents) {
-    const std::string answer = write(path, contents);
-    const std::string held = read_file(path);
-    return answer + " " + (held.size() <= 20 ? held : std::to_string(held.size()) + " bytes");
-  }
-
   static mode_t permission_bits(const fs::path& path) {
     struct stat info {};
     ::stat(path.c_str(), &info);
@@ -332,6 +306,42 @@ TEST_F(WriteFile, WriteKilledHalfwayLeavesNothingAfterTheNextWrite) {
     EXPECT_EQ(write("ids.json", "next"), "ok") << c.file_system;
     EXPECT_EQ(names_in(folder_), "ids.json") << c.file_system;
   }
+}
+
+// Two writers of one target where the file system makes no files without a
+// name: each write's clean-up meets the other writer's fresh temporary, which
+// must never pass for one that a dead write left. No write fails, and the
+// target always holds one writer's whole content.
+TEST_F(WriteFile, TwoWritersWithoutUnnamedFilesKeepEachOthersTemporaries) {
+  // Far more writes than a clean-up that takes a fresh temporary for an
+  // abandoned one needs to show; a slow machine stops at the deadline.
+  constexpr int writes_each = 1000;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const std::string outcome = in_child_process(
+      [&] {
+        if (auto why = refuse_unnamed_files(); !why.empty()) return why;
+        const std::string contents[] = {std::string(1000, 'a'), std::string(2000, 'b')};
+        std::atomic<bool> failed = false;
+        std::string seen[2];
+        const auto writer = [&](int which) {
+          for (int done = 0; done < writes_each && !failed && std::chrono::steady_clock::now() < deadline; ++done) {
+            const std::string answer = write("ids.json", contents[which]);
+            const std::string held = read_file("ids.json");
+            if (answer != "ok" || (held != contents[0] && held != contents[1])) {
+              seen[which] = "write " + std::to_string(done) + ": " + answer + ", " + std::to_string(held.size()) +
+                            " bytes held; ";
+              failed = true;
+            }
+          }
+        };
+        // Filtered like this thread, which started them.
+        std::thread first(writer, 0), second(writer, 1);
+        first.join();
+        second.join();
+        return seen[0] + seen[1] + masked(names_in(folder_));
+      },
+      std::chrono::seconds(60));
+  EXPECT_EQ(outcome, "ids.json");
 }
 
 // Before it writes, a write removes the files that dead writes of the same

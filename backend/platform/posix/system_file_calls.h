@@ -1,6 +1,10 @@
 #pragma once
-// What the file writes need of the particular system beyond POSIX. The folder
-// named after the system (linux/) implements it; a port adds its own.
+// The system calls of the file writes that the particular system answers in
+// its own way: what they need of it beyond POSIX, and the rename, whose
+// failure decides between replacing a file and rewriting it in place. The
+// folder named after the system (linux/) implements them, as a library of its
+// own, so that tests can link a stand-in that makes them fail
+// (testing/file_call_faults.h); a port adds its own folder.
 
 #include <sys/types.h>
 
@@ -22,5 +26,10 @@ int open_unnamed_file(const std::filesystem::path& folder, mode_t mode);
 // Gives the unnamed file open at `fd` the name `path`: 0, or the error number
 // (EEXIST when the name is taken).
 int name_unnamed_file(int fd, const std::filesystem::path& path);
+
+// Renames `from` to `to`, replacing the file that stands there: 0, or the
+// error number (EBUSY where a file is mounted on `to`, EXDEV where `to` is
+// on another file system).
+int rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace platform::system

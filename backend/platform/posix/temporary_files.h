@@ -1,23 +1,29 @@
 #pragma once
-// The hidden names under which a new file waits beside its target until it
-// takes the target's place: "." + the target's name + "." + 16 hex digits +
-// ".tmp". The writer holds an exclusive flock on the file for as long as the
-// name may stand, so a file of such a name that nobody holds was left by a
-// write that died.
+// Replacing a file whole: through a new file beside it that takes its place
+// by a rename once all of it is written and flushed. Where the system makes
+// files without a name, the new file has none until then, so that a write
+// that dies leaves nothing. Elsewhere it has a hidden name from the start,
+// "." + the target's name + "." + 16 hex digits + ".tmp". The step that makes
+// the name also takes an exclusive flock on the file, held until the name is
+// gone, and counts the name as made only if the file still has it once
+// locked. So a file of such a name that nobody holds was left by a write that
+// died (or is one just made, which its writer then gives up), and the next
+// write of the target removes it.
+
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 namespace platform {
 
-// The folder in which `target` stands: "." for a bare name.
-std::filesystem::path folder_of(const std::filesystem::path& target);
-
-// A fresh name of that form beside `target`.
-std::filesystem::path temporary_beside(const std::filesystem::path& target);
-
-// Removes the files that writes of `target` left under such names when they
-// died; names of any other form, files that a live write holds and what is
-// no regular file stay. Whatever fails is left as it is.
-void remove_abandoned_temporaries(const std::filesystem::path& target);
+// Removes what dead writes of `target` left, then gives `target` exactly
+// `contents` that way. The new file takes the owner and permission bits of
+// `previous`, the target's when it exists, and otherwise the rights a new
+// file gets (0666 less the umask). On failure no new file remains; the
+// answer is 0, or the error number.
+int replace_through_temporary(const std::filesystem::path& target, const std::optional<struct stat>& previous,
+                              std::string_view contents);
 
 }  // namespace platform
