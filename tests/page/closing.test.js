@@ -8,20 +8,15 @@ import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { chooseAllImages, deferred, reject, useBrowser } from "./harness.js";
+import {
+  NOT_SAVED_STATUS, PRECHECK_OK, REGISTRATION_QUESTION, STOPPED_WARNING, WAITING, notSavedLine, unsavedNotice, unsavedQuestion,
+} from "./registration-texts.js";
 
 const browser = useBrowser();
 
 const closeRequestScript = await readFile(new URL("../../backend/shell/scripts/close_request.js", import.meta.url), "utf8");
 const OUTPUT_FOLDER = "/home/operator/Documents/MirelvaLineTool";
-const REGISTRATION_QUESTION = "リッチメニューを登録中です。中止してウィンドウを閉じますか？作成済みのIDは失敗ファイルに保存します。";
 const FULL_TEST_QUESTION = "フル疎通テストの実行中です。中止してウィンドウを閉じますか？テスト用リッチメニューがLINE上に残る場合があります。";
-const PRECHECK_OK = "事前チェックOKです。6種類のステータス画像・共通設定・状態別設定を確認しました。";
-const WAITING = "実行中のリクエストの完了を待っています…";
-const NOT_SAVED_STATUS = "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。";
-const unsavedQuestion = (count) => `保存されていないリッチメニューIDが${count}件あります。失敗ファイルに保存してからウィンドウを閉じますか？`;
-const unsavedNotice = (count) =>
-  `作成したリッチメニューのIDが${count}件、まだどのファイルにも保存されていません。「richMenuIdを書き出す」で保存先を選んで保存してください。`;
-const notSavedLine = (filename, error) => `${filename}を保存できませんでした（保存先: ドキュメント/MirelvaLineTool）: ${error}`;
 const FOLDER_TAKEN = "File exists (os error 17)";
 
 /**
@@ -160,7 +155,7 @@ describe("a close request", () => {
       WAITING,
       "Created id: rm-3",
       `途中まで作成されたIDを保存しました: ${OUTPUT_FOLDER}/richmenu-ids-FAILED-${ts}.json`,
-      "注意: 作成済みIDはLINE上に残っています。失敗ファイルを確認してから手動削除してください。",
+      STOPPED_WARNING,
       "ウィンドウを閉じるため、登録を中止しました。",
     ]);
     assert.deepEqual(errors, []);
@@ -282,7 +277,7 @@ describe("IDs that no file holds", () => {
     assert.match(failed, /^richmenu-ids-FAILED-\d{14}\.json$/);
     assert.deepEqual((await logLines(page)).slice(-3), [
       notSavedLine(failed, FOLDER_TAKEN),
-      "注意: 作成済みIDはLINE上に残っています。失敗ファイルを確認してから手動削除してください。",
+      STOPPED_WARNING,
       "LINE API error 500: boom",
     ]);
     assert.deepEqual(await statusLine(page), [NOT_SAVED_STATUS, true]);

@@ -3,18 +3,13 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { MENU_PNG, chooseAllImages, chooseImage, deferred, reject, useBrowser } from "./harness.js";
+import {
+  COMPLETE_STATUS, KEEP_OLD, NOT_SAVED_STATUS, PRECHECK_OK, STOPPED_STATUS, STOPPED_WARNING, notSavedLine, unsavedNotice,
+} from "./registration-texts.js";
 
 const browser = useBrowser();
 
 const OUTPUT_FOLDER = "/home/operator/Documents/MirelvaLineTool";
-const PRECHECK_OK = "事前チェックOKです。6種類のステータス画像・共通設定・状態別設定を確認しました。";
-const STOPPED_STATUS = "登録が途中で停止しました。現在使用中のIDは変更しないでください。";
-const NOT_SAVED = "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。";
-const unsavedNotice = (count) =>
-  `作成したリッチメニューのIDが${count}件、まだどのファイルにも保存されていません。「richMenuIdを書き出す」で保存先を選んで保存してください。`;
-const WARNING = "注意: 作成済みIDはLINE上に残っています。失敗ファイルを確認してから手動削除してください。";
-const COMPLETE_STATUS = "6種類の登録が完了し、世代別IDを保存しました。";
-const KEEP_OLD = "既存メニューは削除していません。新しいIDをミレルヴァへ反映し、実機確認後に削除してください。";
 
 /** A backend that creates menus "rm-1", "rm-2", ... and writes into the output folder. */
 function lineBackend(overrides = {}) {
@@ -286,13 +281,13 @@ describe("a run that stops in its loop", () => {
       }
       const failureFile = `richmenu-ids-FAILED-${timestamp}.json`;
       const savedLine = c.failureFile && `途中まで作成されたIDを保存しました: ${OUTPUT_FOLDER}/${failureFile}`;
-      const notSavedLine = c.failureFileTried && `${failureFile}を保存できませんでした（保存先: ドキュメント/MirelvaLineTool）: disk full`;
-      const tail = [savedLine || notSavedLine, WARNING, c.error].filter(Boolean);
+      const notSaved = c.failureFileTried && notSavedLine(failureFile, "disk full");
+      const tail = [savedLine || notSaved, STOPPED_WARNING, c.error].filter(Boolean);
       assert.deepEqual(lines.slice(-tail.length), tail);
-      assert.ok(!lines.slice(0, -tail.length).some((l) => l.startsWith("途中まで") || l === WARNING));
+      assert.ok(!lines.slice(0, -tail.length).some((l) => l.startsWith("途中まで") || l === STOPPED_WARNING));
       // a failure file that could not be written sends the operator to the ID export instead
       assert.deepEqual(await status(page), c.failureFileTried
-        ? { text: NOT_SAVED, className: "notice error" }
+        ? { text: NOT_SAVED_STATUS, className: "notice error" }
         : { text: STOPPED_STATUS, className: "notice error" });
       assert.equal(await notice(page), c.failureFileTried ? unsavedNotice(c.ids.length) : null);
       if (c.failureFileTried) await page.getByRole("button", { name: "閉じる", exact: true }).click();
@@ -412,9 +407,9 @@ describe("the end of a run", () => {
       await page.waitForFunction(() => document.getElementById("actionStatus").classList.contains("error"));
       const lines = await logLines(page);
       const failed = writes(calls).at(-1).filename;
-      assert.deepEqual(lines.slice(-2), ["Created 6: rm-6", `${failed}を保存できませんでした（保存先: ドキュメント/MirelvaLineTool）: ${error}`]);
+      assert.deepEqual(lines.slice(-2), ["Created 6: rm-6", notSavedLine(failed, error)]);
       assert.deepEqual(writes(calls).map((w) => w.filename.replace(/\d{14}/, "T")), c.tried);
-      assert.deepEqual(await status(page), { text: NOT_SAVED, className: "notice error" });
+      assert.deepEqual(await status(page), { text: NOT_SAVED_STATUS, className: "notice error" });
       const state = await buttons(page);
       assert.deepEqual([state.downloadIdsButton, state.downloadBodiesButton, state.registerButton], [true, true, false]);
       assert.equal(await notice(page), unsavedNotice(6));

@@ -11,6 +11,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { makePng } from "../page/png.js";
+import {
+  COMPLETE_STATUS, KEEP_OLD, NOT_SAVED_STATUS, PRECHECK_OK, REGISTRATION_QUESTION, STOPPED_STATUS, STOPPED_WARNING, WAITING,
+  notSavedLine, unsavedNotice, unsavedQuestion,
+} from "../page/registration-texts.js";
 import { startDesktop } from "./desktop.mjs";
 import { sleep } from "./poll.mjs";
 import { API_DATA_HOST, API_HOST, startLineServer } from "./line-server.mjs";
@@ -23,14 +27,7 @@ const run = promisify(execFile);
 const TOKEN = "fake-token-for-window-test";
 const TYPED_TOKEN = `  ${TOKEN}\n`;
 
-const PRECHECK_OK = "事前チェックOKです。6種類のステータス画像・共通設定・状態別設定を確認しました。";
-const COMPLETE_STATUS = "6種類の登録が完了し、世代別IDを保存しました。";
-const KEEP_OLD = "既存メニューは削除していません。新しいIDをミレルヴァへ反映し、実機確認後に削除してください。";
-const STOPPED_STATUS = "登録が途中で停止しました。現在使用中のIDは変更しないでください。";
-const STOPPED_WARNING = "注意: 作成済みIDはLINE上に残っています。失敗ファイルを確認してから手動削除してください。";
-const NOT_SAVED_STATUS = "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。";
 const FOLDER_TAKEN = "File exists (os error 17)";
-const notSavedLine = (filename) => `${filename}を保存できませんでした（保存先: ドキュメント/MirelvaLineTool）: ${FOLDER_TAKEN}`;
 
 /** The create body as the backend must send it: compact, keys in byte order, Japanese as UTF-8. */
 const expectedCreateBody = (name) =>
@@ -316,9 +313,6 @@ const dialogText = (driver, id, what) =>
     return dialog.open && dialog.matches(":modal") && document.getElementById(dialog.getAttribute("aria-labelledby")).textContent;
   }, { args: [id], what });
 
-const unsavedNotice = (count) =>
-  `作成したリッチメニューのIDが${count}件、まだどのファイルにも保存されていません。「richMenuIdを書き出す」で保存先を選んで保存してください。`;
-const unsavedQuestion = (count) => `保存されていないリッチメニューIDが${count}件あります。失敗ファイルに保存してからウィンドウを閉じますか？`;
 
 /** A file where the output folder belongs: no ID file can be written there. */
 async function takeOutputFolderName(home) {
@@ -367,7 +361,7 @@ test("a close during a run asks first; after OK the create in flight is waited f
 
   await toolWindow.close();
   const question = await dialogText(driver, "closeConfirmDialog", "the close question");
-  assert.equal(question, "リッチメニューを登録中です。中止してウィンドウを閉じますか？作成済みのIDは失敗ファイルに保存します。");
+  assert.equal(question, REGISTRATION_QUESTION);
   assert.equal(await toolWindow.ended(1000), false, "the window stays while the question is open");
   const log = await driver.execute(() => document.getElementById("logOutput").textContent);
   for (const [i, id] of idsGiven(server.requests).entries()) assert.ok(log.includes(`Created ${i + 1}: ${id}\n`), log);
@@ -379,7 +373,7 @@ test("a close during a run asks first; after OK the create in flight is waited f
   assert.equal(await toolWindow.ended(500), false);
 
   await driver.click('#closeConfirmDialog button[value="ok"]');
-  assert.equal(await dialogText(driver, "closeWaitDialog", "the wait for the create in flight"), "実行中のリクエストの完了を待っています…");
+  assert.equal(await dialogText(driver, "closeWaitDialog", "the wait for the create in flight"), WAITING);
   assert.equal(await toolWindow.ended(1000), false, "the window waits for the create in flight");
   server.answerHeldCreates();
   assert.ok(await toolWindow.ended(), "once the create is answered the tool ends");
@@ -400,7 +394,7 @@ test("a complete run whose ID files cannot be written: the IDs are offered for e
   const timestamp = runTimestamp(server.requests);
   const lines = log.trimEnd().split("\n");
   assert.equal(lines.at(-2), `Created 6: ${JSON.parse(server.requests[10].answer).richMenuId}`);
-  assert.equal(lines.at(-1), notSavedLine(`richmenu-ids-${timestamp}.json`));
+  assert.equal(lines.at(-1), notSavedLine(`richmenu-ids-${timestamp}.json`, FOLDER_TAKEN));
   assert.deepEqual(await exportsDisabled(driver), [false, false], "both exports are offered");
   assert.equal(await dialogText(driver, "unsavedIdsDialog", "the notice of unsaved IDs"), unsavedNotice(6));
   await driver.click('#unsavedIdsDialog button[value="cancel"]');
@@ -424,7 +418,7 @@ test("a complete run whose ID files cannot be written: the IDs are offered for e
   assert.equal(await dialogText(driver, "unsavedIdsDialog", "the notice of unsaved IDs"), unsavedNotice(6));
   assert.equal(await toolWindow.ended(500), false, "the window stays while the IDs stand in no file");
   const after = await driver.execute(() => document.getElementById("logOutput").textContent);
-  assert.ok(after.endsWith(`${notSavedLine(failedName)}\n`), after);
+  assert.ok(after.endsWith(`${notSavedLine(failedName, FOLDER_TAKEN)}\n`), after);
 
   // with the folder free again, OK saves the six IDs and ends the tool
   await rm(blocker);
@@ -445,7 +439,7 @@ test("a stopped run whose failure file cannot be written says so, and only an ex
   const { log, status } = await register(driver);
   assert.deepEqual(status, { text: NOT_SAVED_STATUS, className: "notice error" }, log);
   assert.deepEqual(log.trimEnd().split("\n").slice(-3), [
-    notSavedLine(`richmenu-ids-FAILED-${runTimestamp(server.requests)}.json`),
+    notSavedLine(`richmenu-ids-FAILED-${runTimestamp(server.requests)}.json`, FOLDER_TAKEN),
     STOPPED_WARNING,
     `error sending request for url (https://${API_HOST}/v2/bot/richmenu)`,
   ]);
