@@ -138,8 +138,11 @@ describe("a close request", () => {
 
     const answer = await requestClose(page);
     await page.getByRole("dialog").getByRole("button", { name: "OK", exact: true }).click();
+    // the question's close event, and with it the wait, comes after the click
+    await page.waitForSelector("#closeWaitDialog[open]");
     assert.equal((await openDialog(page))?.name, WAITING, "the page says what it waits for");
-    // a page that did not wait would have answered at OK, in the click's own task
+    // a page that did not wait would have answered once it had written the
+    // failure file, one bridge call of a few milliseconds
     await pause(200);
     assert.equal(await answer(), "pending", "the window waits for the create in flight");
     assert.deepEqual(writes(calls), []);

@@ -412,6 +412,8 @@ describe("the end of a run", () => {
       assert.deepEqual(await status(page), { text: NOT_SAVED_STATUS, className: "notice error" });
       const state = await buttons(page);
       assert.deepEqual([state.downloadIdsButton, state.downloadBodiesButton, state.registerButton], [true, true, false]);
+      // the notice follows once the run has ended, after the status line
+      await page.waitForSelector("#unsavedIdsDialog[open]");
       assert.equal(await notice(page), unsavedNotice(6));
       await page.getByRole("button", { name: "閉じる", exact: true }).click();
       await page.click("#downloadIdsButton");
