@@ -26,4 +26,8 @@ void shell_set_command_handler(AppBuilder& builder, CommandHandler handler) {
   builder.command_handler = std::move(handler);
 }
 
+void shell_set_page_lifecycle(AppBuilder& builder, PageLifecycle lifecycle) {
+  builder.page_lifecycle = std::move(lifecycle);
+}
+
 }  // namespace shell

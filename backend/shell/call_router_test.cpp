@@ -19,6 +19,7 @@ constexpr const char* own_origin = "app://localhost";
 
 struct NoPaths final : PathService {
   base::Result<std::filesystem::path> documents_dir() const override { return base::error("unknown path"); }
+  base::Result<std::filesystem::path> state_dir() const override { return base::error("unknown path"); }
 };
 
 struct SentCall {

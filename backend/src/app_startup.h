@@ -8,9 +8,8 @@
 
 namespace tool {
 
-// The shell's builder with the opener plug-in, then the dialog plug-in, and
-// dispatch_command as the handler of the page's command calls. A refused
-// plug-in ends the process with exit code 101.
+// The tool's builder (tool/app_builder.h) with LINE requests to the real
+// hosts. A refused plug-in ends the process with exit code 101.
 shell::AppBuilder make_app_builder();
 
 // The built application; a failed build ends the process with exit code 101

@@ -11,6 +11,8 @@ TEST(MakeAppBuilder, AddsTheOpenerThenTheDialogPluginAndTheHandler) {
   EXPECT_EQ(builder.plugins[0].name, "opener");
   EXPECT_EQ(builder.plugins[1].name, "dialog");
   EXPECT_TRUE(builder.command_handler);
+  EXPECT_TRUE(builder.page_lifecycle.started && builder.page_lifecycle.closing_with_consent &&
+              builder.page_lifecycle.page_lost);
 }
 
 TEST(BuiltOrExitDeathTest, AFailedBuildEndsWithTheShellsErrorAndCode101) {

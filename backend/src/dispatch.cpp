@@ -1,8 +1,10 @@
 #include "tool/dispatch.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
+#include "created_menus.h"
 #include "file_commands.h"
 
 namespace tool {
@@ -58,59 +60,99 @@ Answer with_args(CommandCall& call, Body&& body, Arg<Kind> first, Arg<Rest>... r
 
 // Synchronous bodies run on the calling thread.
 
-Answer run_write_text_file(CommandCall& call) {
+Answer run_write_text_file(CommandCall& call, CreatedMenus&) {
   return with_args(
       call, [](auto& path, auto& contents) { return as_answer(write_text_file(path, contents)); }, text("path"),
       text("contents"));
 }
 
-Answer run_write_output_file(CommandCall& call) {
+// A written file that holds created menus' IDs saves them; a cancelled dialog wrote none.
+base::Result<std::string> noting_written(CreatedMenus& menus, const std::string& contents,
+                                         base::Result<std::string> path) {
+  if (path) menus.written(contents, *path);
+  return path;
+}
+
+base::Result<std::optional<std::string>> noting_written(CreatedMenus& menus, const std::string& contents,
+                                                        base::Result<std::optional<std::string>> path) {
+  if (path && *path) menus.written(contents, **path);
+  return path;
+}
+
+Answer run_write_output_file(CommandCall& call, CreatedMenus& menus) {
   return with_args(
-      call, [&](auto& filename, auto& contents) { return as_answer(write_output_file(call.app(), filename, contents)); },
+      call,
+      [&](auto& filename, auto& contents) {
+        return as_answer(noting_written(menus, contents, write_output_file(call.app(), filename, contents)));
+      },
       text("filename"), text("contents"));
 }
 
-Answer run_save_output_file_dialog(CommandCall& call) {
+Answer run_save_output_file_dialog(CommandCall& call, CreatedMenus& menus) {
   return with_args(
       call,
-      [&](auto& filename, auto& contents) { return as_answer(save_output_file_dialog(call.app(), filename, contents)); },
+      [&](auto& filename, auto& contents) {
+        return as_answer(noting_written(menus, contents, save_output_file_dialog(call.app(), filename, contents)));
+      },
       text("filename"), text("contents"));
 }
 
 // Asynchronous bodies run in a worker task, where they also read their
 // arguments: a large image array is never decoded on the event-loop thread.
+// `page` is the page that sent the call.
+struct Task {
+  const LineApi& api;
+  CreatedMenus& menus;
+  int page;
+};
 
-Answer run_list_rich_menus(CommandCall& call, const LineApi& api) {
-  return with_args(call, [&](auto& token) { return list_rich_menus(api, token); }, text("token"));
+Answer run_list_rich_menus(CommandCall& call, const Task& task) {
+  return with_args(call, [&](auto& token) { return list_rich_menus(task.api, token); }, text("token"));
 }
 
-Answer run_create_rich_menu(CommandCall& call, const LineApi& api) {
+// The new menu is in the journal before the page hears of it.
+Answer run_create_rich_menu(CommandCall& call, const Task& task) {
   return with_args(
-      call, [&](auto& token, auto& body) { return as_answer(create_rich_menu(api, token, body)); }, text("token"),
-      any_json("body"));
+      call,
+      [&](auto& token, auto& body) {
+        auto id = create_rich_menu(task.api, token, body);
+        if (id) {
+          const auto name = body.is_object() ? body.find("name") : body.end();
+          task.menus.created(task.page, name != body.end() && name->is_string() ? name->template get<std::string>() : "", *id);
+        }
+        return as_answer(std::move(id));
+      },
+      text("token"), any_json("body"));
 }
 
-Answer run_delete_rich_menu(CommandCall& call, const LineApi& api) {
+Answer run_delete_rich_menu(CommandCall& call, const Task& task) {
   return with_args(
-      call, [&](auto& token, auto& id) { return as_answer(delete_rich_menu(api, token, id)); }, text("token"),
-      text("richMenuId"));
+      call,
+      [&](auto& token, auto& id) {
+        auto deleted = delete_rich_menu(task.api, token, id);
+        if (deleted) task.menus.deleted(id);
+        return as_answer(std::move(deleted));
+      },
+      text("token"), text("richMenuId"));
 }
 
-Answer run_upload_rich_menu_image(CommandCall& call, const LineApi& api) {
+Answer run_upload_rich_menu_image(CommandCall& call, const Task& task) {
   return with_args(
       call,
       [&](auto& token, auto& id, auto& image, auto& content_type) {
-        return as_answer(upload_rich_menu_image(api, token, id, image, content_type));
+        auto uploaded = upload_rich_menu_image(task.api, token, id, image, content_type);
+        if (uploaded) task.menus.uploaded(id);
+        return as_answer(std::move(uploaded));
       },
       text("token"), text("richMenuId"), bytes("imageBytes"), text("contentType"));
 }
 
-Answer run_check_line_connectivity(CommandCall&, const LineApi& api) {
-  return as_answer(check_line_connectivity(api));
+Answer run_check_line_connectivity(CommandCall&, const Task& task) {
+  return as_answer(check_line_connectivity(task.api));
 }
 
-using SyncBody = Answer (*)(CommandCall&);
-using AsyncBody = Answer (*)(CommandCall&, const LineApi&);
+using SyncBody = Answer (*)(CommandCall&, CreatedMenus&);
+using AsyncBody = Answer (*)(CommandCall&, const Task&);
 
 struct Command {
   std::string_view name;
@@ -148,14 +190,15 @@ void answer(CommandCall& call, Answer result) {
 
 }  // namespace
 
-bool dispatch_command(CommandCall& call, const std::shared_ptr<const LineApi>& line_api) {
+bool dispatch_command(CommandCall& call, const CommandServices& services) {
   const Command* command = find_command(call.name());
   if (!command) return false;
   if (command->sync) {
-    answer(call, command->sync(call));
+    answer(call, command->sync(call, *services.created_menus));
   } else {
-    shell::shell_spawn_command(std::move(call), [body = command->async, line_api](CommandCall& moved) {
-      return body(moved, *line_api);
+    shell::shell_spawn_command(std::move(call), [body = command->async, services, page = services.created_menus->page()](
+                                                    CommandCall& moved) {
+      return body(moved, Task{*services.line_api, *services.created_menus, page});
     });
   }
   return true;

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "created_menus.h"
 #include "shell/testing/test_responder.h"
 #include "tool/dispatch.h"
 #include "tool/testing/line_api.h"
@@ -107,7 +108,8 @@ class Dispatch : public tool::testing::TestHome, public ::testing::WithParamInte
   tls_test::TlsServer server{[](const tls_test::ReceivedRequest&) {
     return tls_test::answer(200, R"({"richMenuId":"richmenu-new","richmenus":[]})");
   }};
-  const std::shared_ptr<const tool::LineApi> api = std::make_shared<tool::LineApi>(tool::line_api_for(server));
+  const tool::CommandServices services{std::make_shared<tool::LineApi>(tool::line_api_for(server)),
+                                       std::make_shared<tool::CreatedMenus>()};
 
   std::vector<std::string> sent() const {
     std::vector<std::string> lines;
@@ -121,7 +123,7 @@ class Dispatch : public tool::testing::TestHome, public ::testing::WithParamInte
 TEST_P(Dispatch, MatchesExactlyAndReadsArgumentsInOrder) {
   const auto& c = GetParam();
   auto call = shell::testing::make_call(c.name, c.payload, {path_service(), nullptr});
-  const bool handled = tool::dispatch_command(call.call, api);
+  const bool handled = tool::dispatch_command(call.call, services);
   ASSERT_EQ(handled, c.expected.handled);
   if (!handled) {
     EXPECT_FALSE(call.call.answered()) << "left for the shell to answer";
@@ -135,17 +137,20 @@ INSTANTIATE_TEST_SUITE_P(Commands, Dispatch, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Argument errors change nothing on disk; the extra-members case wrote its file.
-using DispatchEffects = tool::testing::TestHome;
+class DispatchEffects : public tool::testing::TestHome {
+ protected:
+  const tool::CommandServices services{tool::line_api_default(), std::make_shared<tool::CreatedMenus>()};
+};
 
 TEST_F(DispatchEffects, RejectedFileCommandsWriteNothing) {
   for (const char* payload : {R"({"path":5,"contents":"x"})", R"({"path":"a.txt","contents":5})"}) {
     auto call = shell::testing::make_call("write_text_file", payload);
-    ASSERT_TRUE(tool::dispatch_command(call.call, tool::line_api_default()));
+    ASSERT_TRUE(tool::dispatch_command(call.call, services));
     EXPECT_FALSE(call.wait().resolved);
   }
   auto call = shell::testing::make_call("write_output_file", R"({"filename":"a.json"})",
                                         {path_service(), nullptr});
-  ASSERT_TRUE(tool::dispatch_command(call.call, tool::line_api_default()));
+  ASSERT_TRUE(tool::dispatch_command(call.call, services));
   EXPECT_FALSE(call.wait().resolved);
   EXPECT_TRUE(is_empty_folder(work_dir()));
   EXPECT_FALSE(std::filesystem::exists(documents()));
@@ -154,7 +159,7 @@ TEST_F(DispatchEffects, RejectedFileCommandsWriteNothing) {
 TEST_F(DispatchEffects, OutputFileAnswersItsPath) {
   auto call = shell::testing::make_call("write_output_file", R"({"filename":"a.json","contents":"[1]"})",
                                         {path_service(), nullptr});
-  ASSERT_TRUE(tool::dispatch_command(call.call, tool::line_api_default()));
+  ASSERT_TRUE(tool::dispatch_command(call.call, services));
   EXPECT_EQ(call.wait(), resolved(json::write(json::Value((output_folder() / "a.json").string()))));
   EXPECT_EQ(read_file(output_folder() / "a.json"), "[1]");
 }

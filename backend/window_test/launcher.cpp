@@ -1,5 +1,5 @@
 // The window tests' launcher, never the product: the product's context,
-// command handler and shell, with the window opened to WebKitWebDriver and the
+// builder (command handler, record of created menus) and shell, with the window opened to WebKitWebDriver and the
 // LINE requests sent to a loopback TLS server that plays the LINE API.
 //
 //   window_test_launcher [--save-dialog-answer=cancel|<path>] [--save-dialog-delay-ms=<n>]
@@ -26,8 +26,8 @@
 #include "shell/gtk/automation.h"
 #include "shell/gtk/testing/save_dialog_answers.h"
 #include "shell/shell.h"
+#include "tool/app_builder.h"
 #include "tool/context_startup.h"
-#include "tool/dispatch.h"
 #include "tool/testing/line_api.h"
 
 namespace {
@@ -116,12 +116,12 @@ int main(int argc, char** argv) {
   if (line_stall_limit) api->client.stall_limit = *line_stall_limit;
   const auto line_api = std::make_shared<const tool::LineApi>(std::move(*api));
 
-  shell::AppBuilder builder = shell::shell_app_builder();
-  if (!shell::shell_add_plugin(builder, shell::opener_plugin()) || !shell::shell_add_plugin(builder, shell::dialog_plugin()))
+  auto builder = tool::tool_app_builder(line_api);
+  if (!builder) {
+    std::cerr << "window_test_launcher: " << builder.error() << "\n";
     return 101;
-  shell::shell_set_command_handler(builder, [line_api](shell::CommandCall& call) { return tool::dispatch_command(call, line_api); });
-
-  auto app = shell::gtk::build_app_under_automation(std::move(builder), tool::make_app_context(), application_name);
+  }
+  auto app = shell::gtk::build_app_under_automation(std::move(*builder), tool::make_app_context(), application_name);
   if (!app) {
     std::cerr << "window_test_launcher: " << app.error() << "\n";
     return 101;

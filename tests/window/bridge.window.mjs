@@ -70,7 +70,7 @@ before(async () => {
   frameOrigin = `http://127.0.0.1:${frameServer.address().port}`;
 
   const env = { ...process.env, HOME: home };
-  for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME']) delete env[name];
+  for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME']) delete env[name];
   driver = await WebDriver.start({ env });
   await driver.newSession('window-test-launcher', launcher, [
     `--save-dialog-answer=${chosenPath()}`,

@@ -17,7 +17,7 @@ let driver;
 before(async () => {
   home = await mkdtemp(join(tmpdir(), "window-cleanup-"));
   const env = { ...process.env, HOME: home };
-  for (const name of ["XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"]) delete env[name];
+  for (const name of ["XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"]) delete env[name];
   driver = await WebDriver.start({ env });
   await driver.newSession("window-test-launcher", launcher);
   await driver.waitFor(() => document.getElementById("runtimeStatus")?.textContent.startsWith("Runtime: the shell"), {

@@ -160,7 +160,7 @@ before(async () => {
   foreignOrigin = foreign.origin;
   closedOrigin = await closedPortOrigin();
   env = { ...process.env, HOME: home, DISPLAY: display.name };
-  for (const name of ["XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "WAYLAND_DISPLAY"]) delete env[name];
+  for (const name of ["XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "WAYLAND_DISPLAY"]) delete env[name];
   driver = await WebDriver.start({ env });
   await driver.newSession("window-test-launcher", launcher);
 });

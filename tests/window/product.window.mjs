@@ -31,7 +31,7 @@ before(async () => {
   home = await mkdtemp(join(tmpdir(), 'window-product-'));
   const env = desktop.env({ ...process.env, HOME: home });
   shown = { env };
-  for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME']) delete env[name];
+  for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME']) delete env[name];
   child = spawn(product, [], { env, stdio: ['ignore', 'inherit', 'inherit'] });
   exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
   window = await untilShown('the product window', async () => {
@@ -94,7 +94,7 @@ test('a start that cannot be completed ends with exit code 101 and its reason', 
   for (const c of cases) {
     const caseHome = await mkdtemp(join(tmpdir(), 'window-product-fail-'));
     const env = { ...process.env, HOME: caseHome };
-    for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME']) delete env[name];
+    for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME']) delete env[name];
     await c.prepare(env);
     const failed = await run(product, [], { env, timeout: 30000 }).then(
       () => ({ code: 0, stderr: '' }),

@@ -3,12 +3,13 @@
 #include <filesystem>
 
 #include "base/end_process.h"
-#include "close_request.h"
 #include "command_bridge.h"
 #include "gtk_app.h"
 #include "main_thread.h"
+#include "notice_window.h"
 #include "page_confinement.h"
 #include "page_context_menu.h"
+#include "page_holder.h"
 #include "page_scheme.h"
 #include "save_dialog.h"
 #include "shell/gtk/automation.h"
@@ -52,10 +53,14 @@ base::Result<std::unique_ptr<App>> build_app(AppBuilder builder, AppContext cont
 }  // namespace
 
 GtkApp::GtkApp(AppBuilder builder, AppContext context, std::optional<std::string> automation_name)
-    : context_(std::move(context)), plugins_(std::move(builder.plugins)), automation_name_(std::move(automation_name)) {
+    : context_(std::move(context)),
+      plugins_(std::move(builder.plugins)),
+      lifecycle_(std::move(builder.page_lifecycle)),
+      automation_name_(std::move(automation_name)) {
   // Built here, not in the member list, so that every member it reads is set
   // whatever the order of their declarations.
-  router_.emplace(std::string(page_origin), context_.access_rules, std::move(builder.command_handler), app_handle(),
+  handle_ = app_handle();
+  router_.emplace(std::string(page_origin), context_.access_rules, std::move(builder.command_handler), handle_,
                   run_when_idle);
 }
 
@@ -106,15 +111,17 @@ void GtkApp::open_window(const WindowSettings& settings, WebKitWebContext* web_c
   g_object_unref(view_settings);
   confine_to_page(view);
   keep_context_menu_to_editing(view);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  const std::string url = page_url(settings.page);
+  hold_page(window, view,
+            {.page_url = url,
+             .consented_to_close = [this] { if (lifecycle_.closing_with_consent) lifecycle_.closing_with_consent(); },
+             .page_lost = [this] { return lifecycle_.page_lost ? lifecycle_.page_lost(handle_) : PageLostPanel{}; }});
   // window.close() in the page, or a WebDriver session that ends, closes it.
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
-  ask_page_before_closing(window, view);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), this);
   ++open_windows_;
   views_.push_back(view);
-  webkit_web_view_load_uri(view, page_url(settings.page).c_str());
-  gtk_widget_show(GTK_WIDGET(view));
+  webkit_web_view_load_uri(view, url.c_str());
   show_window(window, settings);
   gtk_widget_grab_focus(GTK_WIDGET(view));
 }
@@ -141,6 +148,9 @@ base::Status GtkApp::set_up_impl() {
     if (settings.create) open_window(settings, *web_context, content, automation_name_.has_value());
   g_object_unref(content);
   if (open_windows_ == 0) return base::error("the settings name no window to create");
+  if (lifecycle_.started)
+    if (auto notice = lifecycle_.started(handle_))
+      show_notice(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(main_view()))), *notice);
   return base::ok_status();
 }
 

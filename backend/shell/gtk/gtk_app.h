@@ -38,6 +38,8 @@ class GtkApp final : public App {
 
   AppContext context_;
   std::vector<Plugin> plugins_;
+  PageLifecycle lifecycle_;
+  AppHandle handle_;                  // what commands and the page's lifecycle are given
   std::optional<CallRouter> router_;  // set in the constructor's body
   std::optional<std::string> automation_name_;
   std::vector<WebKitWebView*> views_;

@@ -92,6 +92,7 @@ std::optional<fs::path> documents_from_user_dirs() {
 class XdgPathService final : public PathService {
  public:
   base::Result<fs::path> documents_dir() const override { return xdg_documents_dir(); }
+  base::Result<fs::path> state_dir() const override { return xdg_state_dir(); }
 };
 
 }  // namespace
@@ -106,6 +107,12 @@ base::Result<fs::path> xdg_documents_dir() {
 base::Result<fs::path> xdg_local_data_dir() {
   if (auto dir = absolute_env("XDG_DATA_HOME")) return *dir;
   if (auto home = home_dir()) return *home / ".local" / "share";
+  return unknown_path();
+}
+
+base::Result<fs::path> xdg_state_dir() {
+  if (auto dir = absolute_env("XDG_STATE_HOME")) return *dir;
+  if (auto home = home_dir()) return *home / ".local" / "state";
   return unknown_path();
 }
 

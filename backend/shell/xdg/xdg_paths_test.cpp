@@ -113,12 +113,26 @@ TEST_F(XdgPaths, ConfigHomeOverridesDefault) {
   EXPECT_EQ(documents(), "/default");
 }
 
-TEST_F(XdgPaths, LocalDataFolder) {
-  EXPECT_EQ(shell::xdg_local_data_dir()->string(), home_.string() + "/.local/share");
-  setenv("XDG_DATA_HOME", "/data/home", 1);
-  EXPECT_EQ(shell::xdg_local_data_dir()->string(), "/data/home");
-  setenv("XDG_DATA_HOME", "data", 1);
-  EXPECT_EQ(shell::xdg_local_data_dir()->string(), home_.string() + "/.local/share");
+// The base folders: the variable when it names an absolute path, else their place in the home folder.
+TEST_F(XdgPaths, BaseFolders) {
+  struct Case {
+    const char* variable;
+    base::Result<std::filesystem::path> (*lookup)();
+    const char* in_home;
+  };
+  for (const Case& c : {Case{"XDG_DATA_HOME", shell::xdg_local_data_dir, "/.local/share"},
+                        Case{"XDG_STATE_HOME", shell::xdg_state_dir, "/.local/state"}}) {
+    unsetenv(c.variable);
+    EXPECT_EQ(c.lookup()->string(), home_.string() + c.in_home) << c.variable;
+    setenv(c.variable, "/data/home", 1);
+    EXPECT_EQ(c.lookup()->string(), "/data/home") << c.variable;
+    setenv(c.variable, "data", 1);  // relative: ignored
+    EXPECT_EQ(c.lookup()->string(), home_.string() + c.in_home) << c.variable;
+    unsetenv(c.variable);
+    unsetenv("HOME");
+    EXPECT_EQ(c.lookup().error(), "unknown path") << c.variable;
+    setenv("HOME", home_.c_str(), 1);
+  }
 }
 
 TEST_F(XdgPaths, ServiceLooksUpOnEveryCall) {

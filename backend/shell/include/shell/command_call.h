@@ -32,6 +32,9 @@ class PathService {
   virtual ~PathService() = default;
   // The user's Documents folder; fails with "unknown path".
   virtual base::Result<std::filesystem::path> documents_dir() const = 0;
+  // The folder for what the application keeps of its own between runs
+  // (not the user's documents, not the webview's data); fails with "unknown path".
+  virtual base::Result<std::filesystem::path> state_dir() const = 0;
 };
 
 struct SaveDialogOptions {

@@ -19,7 +19,10 @@ base::Result<std::filesystem::path> xdg_documents_dir();
 // $XDG_DATA_HOME, or ~/.local/share; fails with "unknown path".
 base::Result<std::filesystem::path> xdg_local_data_dir();
 
-// The path service over the two lookups above.
+// $XDG_STATE_HOME, or ~/.local/state; fails with "unknown path".
+base::Result<std::filesystem::path> xdg_state_dir();
+
+// The path service over the lookups above.
 std::shared_ptr<PathService> xdg_path_service();
 
 }  // namespace shell

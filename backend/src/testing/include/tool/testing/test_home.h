@@ -31,6 +31,7 @@ class TestHome : public base::testing::ScratchFolder {
     setenv("HOME", home_.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_STATE_HOME");
     fs::create_directories(work_dir());
     fs::current_path(work_dir());
   }
@@ -47,6 +48,8 @@ class TestHome : public base::testing::ScratchFolder {
   fs::path documents() const { return home_ / "Documents"; }
   fs::path output_folder() const { return documents() / "MirelvaLineTool"; }
   fs::path work_dir() const { return home_ / "work"; }
+  // The tool's own folder under the state folder.
+  fs::path state_folder() const { return home_ / ".local" / "state" / "MirelvaLineTool"; }
 
   static bool is_empty_folder(const fs::path& folder) { return fs::is_empty(folder); }
 
