@@ -351,13 +351,18 @@ test("a LINE server that falls silent ends the run through its failure path", { 
   assert.deepEqual(await exportsDisabled(driver), [false, false], "both exports are offered");
 });
 
-test("a close during a run asks first; after OK the create in flight is waited for and its ID saved too", { timeout: 150_000 }, async (t) => {
-  const { home, server, images, driver, toolWindow } = await openTool(t, { createsBeforeSilence: 2 });
-  await prepareRun(driver, images);
+/** Starts the run and waits for its third create, which a server made with `createsBeforeSilence: 2` holds. */
+async function startRunToHeldCreate(driver) {
   await driver.click("#registerButton");
   await driver.waitFor(() => /Creating mirelva-\d{14}-3\.\.\.\n$/.test(document.getElementById("logOutput").textContent), {
     what: "the third create, which the server holds",
   });
+}
+
+test("a close during a run asks first; after OK the create in flight is waited for and its ID saved too", { timeout: 150_000 }, async (t) => {
+  const { home, server, images, driver, toolWindow } = await openTool(t, { createsBeforeSilence: 2 });
+  await prepareRun(driver, images);
+  await startRunToHeldCreate(driver);
 
   await toolWindow.close();
   const question = await dialogText(driver, "closeConfirmDialog", "the close question");
@@ -382,6 +387,24 @@ test("a close during a run asks first; after OK the create in flight is waited f
   assert.equal(createdIds.length, 3);
   assert.equal(server.requests.length, 5, "no call starts after OK");
   await assertOnlyFailureFile(outputFolder, runTimestamp(server.requests), createdIds, 2);
+});
+
+test("after OK, a close during the wait for the create in flight ends the tool with the IDs known so far", { timeout: 150_000 }, async (t) => {
+  const { home, server, images, driver, toolWindow } = await openTool(t, { createsBeforeSilence: 2 });
+  await prepareRun(driver, images);
+  await startRunToHeldCreate(driver);
+  await toolWindow.close();
+  await dialogText(driver, "closeConfirmDialog", "the close question");
+  await driver.click('#closeConfirmDialog button[value="ok"]');
+  assert.equal(await dialogText(driver, "closeWaitDialog", "the wait for the create in flight"), WAITING);
+  assert.equal(await toolWindow.ended(500), false, "the window waits for the create in flight");
+
+  await toolWindow.close();
+  assert.ok(await toolWindow.ended(), "a close during the wait ends the tool");
+  assert.equal(server.requests.length, 5, "no call starts after OK");
+  const createdIds = idsGiven(server.requests);
+  assert.equal(createdIds.length, 2, "the create in flight is still unanswered");
+  await assertOnlyFailureFile(join(home, "Documents", "MirelvaLineTool"), runTimestamp(server.requests), createdIds);
 });
 
 test("a complete run whose ID files cannot be written: the IDs are offered for export, no new run replaces them, and a close asks", { timeout: 150_000 }, async (t) => {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,8 @@ int name_unnamed_file(int fd, const std::filesystem::path& path) {
   const std::string file = own_descriptor_path(fd);
   return ::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
+
+int lock_exclusively(int fd) { return ::flock(fd, LOCK_EX) == 0 ? 0 : errno; }
 
 int rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;

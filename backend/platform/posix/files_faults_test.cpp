@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "testing/file_call_faults.h"
 #include "testing/file_write_test.h"
@@ -24,6 +25,20 @@ class WriteFileFaults : public platform::testing::FileWriteTest {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
     return info.st_ino;
+  }
+
+  // Makes "ids.json" hold `previous`, or removes it for nullptr; gives its
+  // file number.
+  static std::optional<ino_t> start_with(const char* previous) {
+    fs::remove("ids.json");
+    if (previous) std::ofstream("ids.json") << previous;
+    return file_number("ids.json");
+  }
+
+  // What became of "ids.json", which had the file number `before`.
+  static std::string fate(std::optional<ino_t> before) {
+    const std::optional<ino_t> after = file_number("ids.json");
+    return !after ? "no file" : after == before ? "in place" : "replaced";
   }
 };
 
@@ -58,18 +73,42 @@ TEST_F(WriteFileFaults, RenameAndReservationFailuresAreAnswered) {
       {"failing rename", "previous", EIO, 0, "new", "Input/output error (os error 5) previous | in place"},
   };
   for (const auto& c : cases) {
-    fs::remove("ids.json");
-    if (c.previous) std::ofstream("ids.json") << c.previous;
-    const std::optional<ino_t> before = file_number("ids.json");
+    const std::optional<ino_t> before = start_with(c.previous);
     std::string outcome;
     {
-      const FileCallFault rename(FileCall::rename_file, c.rename_error);
-      const FileCallFault reserve(FileCall::reserve_space, c.reserve_error);
+      const FileCallFault rename(FileCall::rename_file, {c.rename_error});
+      const FileCallFault reserve(FileCall::reserve_space, {c.reserve_error});
       outcome = write_then_read("ids.json", c.contents);
     }
-    const std::optional<ino_t> after = file_number("ids.json");
-    outcome += " | " + std::string(!after ? "no file" : after == before ? "in place" : "replaced");
-    EXPECT_EQ(outcome, c.outcome) << c.what;
+    EXPECT_EQ(outcome + " | " + fate(before), c.outcome) << c.what;
+    EXPECT_EQ(names_in(folder_), c.previous ? "ids.json" : "") << c.what;
+  }
+}
+
+// The wait for the new file's lock is taken up again when a signal breaks it;
+// a lock that fails otherwise fails the write, before the file has changed,
+// and its temporary goes.
+TEST_F(WriteFileFaults, LockIsRetriedWhenInterruptedAndItsFailureAnswered) {
+  const struct {
+    const char* what;
+    const char* previous;  // nullptr: no file there yet
+    std::vector<int> lock_answers;
+    std::string outcome;
+  } cases[] = {
+      {"interrupted once", "previous", {EINTR, 0}, "ok new | replaced"},
+      {"interrupted twice, then refused", "previous", {EINTR, EINTR, ENOLCK},
+       "No locks available (os error 37) previous | in place"},
+      {"refused, no file yet", nullptr, {ENOLCK}, "No locks available (os error 37)  | no file"},
+      {"failing", "previous", {EIO}, "Input/output error (os error 5) previous | in place"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<ino_t> before = start_with(c.previous);
+    std::string outcome;
+    {
+      const FileCallFault lock(FileCall::lock_exclusively, c.lock_answers);
+      outcome = write_then_read("ids.json", "new");
+    }
+    EXPECT_EQ(outcome + " | " + fate(before), c.outcome) << c.what;
     EXPECT_EQ(names_in(folder_), c.previous ? "ids.json" : "") << c.what;
   }
 }

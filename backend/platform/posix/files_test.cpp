@@ -308,40 +308,54 @@ TEST_F(WriteFile, WriteKilledHalfwayLeavesNothingAfterTheNextWrite) {
   }
 }
 
-// Two writers of one target where the file system makes no files without a
-// name: each write's clean-up meets the other writer's fresh temporary, which
-// must never pass for one that a dead write left. No write fails, and the
-// target always holds one writer's whole content.
-TEST_F(WriteFile, TwoWritersWithoutUnnamedFilesKeepEachOthersTemporaries) {
+// Two writers of one target: each write's clean-up meets the other writer's
+// fresh temporary, which must never pass for one that a dead write left. That
+// holds from the temporary's first name on: its name from the start where
+// the file system makes no files without a name, and the one it gets just
+// before the rename where it does. No write fails, and the target always
+// holds one writer's whole content.
+TEST_F(WriteFile, TwoWritersKeepEachOthersTemporaries) {
   // Far more writes than a clean-up that takes a fresh temporary for an
   // abandoned one needs to show; a slow machine stops at the deadline.
   constexpr int writes_each = 1000;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const std::string outcome = in_child_process(
-      [&] {
-        if (auto why = refuse_unnamed_files(); !why.empty()) return why;
-        const std::string contents[] = {std::string(1000, 'a'), std::string(2000, 'b')};
-        std::atomic<bool> failed = false;
-        std::string seen[2];
-        const auto writer = [&](int which) {
-          for (int done = 0; done < writes_each && !failed && std::chrono::steady_clock::now() < deadline; ++done) {
-            const std::string answer = write("ids.json", contents[which]);
-            const std::string held = read_file("ids.json");
-            if (answer != "ok" || (held != contents[0] && held != contents[1])) {
-              seen[which] = "write " + std::to_string(done) + ": " + answer + ", " + std::to_string(held.size()) +
-                            " bytes held; ";
-              failed = true;
-            }
+  const struct {
+    const char* file_system;
+    bool unnamed_files;
+  } cases[] = {
+      {"with unnamed files", true},
+      {"without unnamed files", false},
+  };
+  for (const auto& c : cases) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const std::string outcome = in_child_process(
+        [&] {
+          if (!c.unnamed_files) {
+            if (auto why = refuse_unnamed_files(); !why.empty()) return why;
           }
-        };
-        // Filtered like this thread, which started them.
-        std::thread first(writer, 0), second(writer, 1);
-        first.join();
-        second.join();
-        return seen[0] + seen[1] + masked(names_in(folder_));
-      },
-      std::chrono::seconds(60));
-  EXPECT_EQ(outcome, "ids.json");
+          const std::string contents[] = {std::string(1000, 'a'), std::string(2000, 'b')};
+          std::atomic<bool> failed = false;
+          std::string seen[2];
+          const auto writer = [&](int which) {
+            for (int done = 0; done < writes_each && !failed && std::chrono::steady_clock::now() < deadline; ++done) {
+              const std::string answer = write("ids.json", contents[which]);
+              const std::string held = read_file("ids.json");
+              if (answer != "ok" || (held != contents[0] && held != contents[1])) {
+                seen[which] = "write " + std::to_string(done) + ": " + answer + ", " + std::to_string(held.size()) +
+                              " bytes held; ";
+                failed = true;
+              }
+            }
+          };
+          // Filtered like this thread, which started them.
+          std::thread first(writer, 0), second(writer, 1);
+          first.join();
+          second.join();
+          return seen[0] + seen[1] + masked(names_in(folder_));
+        },
+        std::chrono::seconds(60));
+    EXPECT_EQ(outcome, "ids.json") << c.file_system;
+    fs::remove("ids.json");
+  }
 }
 
 // Before it writes, a write removes the files that dead writes of the same

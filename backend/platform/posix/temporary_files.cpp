@@ -119,8 +119,7 @@ class Temporary {
     const int fd = system::open_unnamed_file(folder_of(target_), 0666);
     if (fd >= 0) {
       file_ = FileDescriptor(fd);
-      lock();
-      return 0;
+      return lock();
     }
     if (errno != EOPNOTSUPP && errno != EISDIR) return errno;
     return take_fresh_name([&](const fs::path& name) { return create_locked(name); });
@@ -163,17 +162,26 @@ class Temporary {
   }
 
  private:
-  // Where the file system has no locks, its temporaries are never taken for
-  // abandoned either.
-  void lock() const { ::flock(file_.get(), LOCK_EX); }
+  // 0, or the error number: a file that could not be locked could pass for
+  // abandoned once it has a name. A wait that a signal broke is taken up again.
+  int lock() const {
+    for (;;) {
+      const int failure = system::lock_exclusively(file_.get());
+      if (failure != EINTR) return failure;
+    }
+  }
 
   // A new file at `name`, locked: 0, EEXIST when the name is taken, or the
-  // error number.
+  // error number, with no file left at `name`.
   int create_locked(const fs::path& name) {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     file_ = FileDescriptor(fd);
-    lock();
+    if (const int failure = lock(); failure != 0) {
+      ::unlink(name.c_str());
+      file_ = FileDescriptor();
+      return failure;
+    }
     // Between the open and the lock, the clean-up of another write of the
     // target may have found the file unlocked and removed it; once locked,
     // a file that still has the name keeps it. One that lost it is answered

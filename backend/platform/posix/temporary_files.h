@@ -6,9 +6,10 @@
 // "." + the target's name + "." + 16 hex digits + ".tmp". The step that makes
 // the name also takes an exclusive flock on the file, held until the name is
 // gone, and counts the name as made only if the file still has it once
-// locked. So a file of such a name that nobody holds was left by a write that
-// died (or is one just made, which its writer then gives up), and the next
-// write of the target removes it.
+// locked; a file that cannot be locked fails the write. So a file of such a
+// name that nobody holds was left by a write that died (or is one just made,
+// which its writer then gives up), and the next write of the target removes
+// it.
 
 #include <sys/stat.h>
 
