@@ -1314,7 +1314,8 @@ function attachCloseHandler() {
   window.addEventListener("shell-close-request", (event) => {
     if (store.close) {
       event.preventDefault();
-      store.close.cutShort = true;
+      // while a question is open a further close changes nothing
+      if (store.close.waiting) store.close.cutShort = true;
       render();
       event.detail.answer(false);
       return;

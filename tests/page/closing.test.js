@@ -141,6 +141,8 @@ describe("a close request", () => {
     assert.deepEqual(writes(calls), []);
 
     const answer = await requestClose(page);
+    // a close made while the question is open does not cut short the wait that OK starts
+    assert.equal(await (await requestClose(page)).settled(), false);
     await page.getByRole("dialog").getByRole("button", { name: "OK", exact: true }).click();
     // the question's close event, and with it the wait, comes after the click
     await page.waitForSelector("#closeWaitDialog[open]");
