@@ -13,25 +13,18 @@ import {
 const BOX_LETTERS = ["A", "B", "C", "D", "E", "F"];
 const STATUS_INDEXES = [0, 1, 2, 3, 4, 5];
 
-// The page's one record of the operator's work; lives as long as the page.
+// The operator's choices in the editor; lives as long as the page.
 const state = {
   files: STATUS_INDEXES.map(() => null),
   fileMeta: STATUS_INDEXES.map(() => null),
   actions: createDefaultConfig().actions,
   actionOverrides: createDefaultConfig().actionOverrides,
   previewUrls: STATUS_INDEXES.map(() => ""),
-  ids: [],
-  bodies: [],
-  // the timestamp of the run whose records `ids` holds: it names that run's failure file
-  idsTimestamp: "",
-  // the rich-menu IDs of `ids` that no written file holds yet: while there are
-  // any, a close asks first and a new run is refused
-  unsavedIds: new Set(),
 };
 
 // ---------------------------------------------------------------------------
-// Page output: element lookup, the two logs, the status line, the register
-// button and the two help dialogs. Every text goes in as plain text.
+// Page output: element lookup, the two logs and the two help dialogs. Every
+// text goes in as plain text.
 // ---------------------------------------------------------------------------
 
 const $ = (selector) => document.querySelector(selector);
@@ -48,6 +41,7 @@ const logOutput = $("#logOutput");
 const envCheckOutput = $("#envCheckOutput");
 const envCheckDetails = $("#envCheckDetails");
 const envCheckClearStatus = $("#envCheckClearStatus");
+const validateButton = $("#validateButton");
 const downloadIdsButton = $("#downloadIdsButton");
 const downloadBodiesButton = $("#downloadBodiesButton");
 const registerButton = $("#registerButton");
@@ -92,18 +86,6 @@ function clearEnvLog() {
   envCheckClearStatus.hidden = true;
 }
 
-function setActionStatus(message, stateName = "") {
-  actionStatus.textContent = message;
-  actionStatus.classList.toggle("ok", stateName === "ok");
-  actionStatus.classList.toggle("error", stateName === "error");
-}
-
-function setRegisterReady(isReady) {
-  const ready = isReady === true;
-  registerButton.classList.toggle("register-ready", ready);
-  registerButton.disabled = !ready;
-}
-
 function isOutsideRect(event, element) {
   const rect = element.getBoundingClientRect();
   return event.clientX < rect.left || event.clientX > rect.right
@@ -132,11 +114,122 @@ function attachHelpDialogs() {
 // chosen: "" for Escape or any other way of closing, which counts as Cancel.
 function askQuestion(dialog, textElement, question) {
   textElement.textContent = question;
+  return answerOf(dialog);
+}
+
+// Opens a question whose text is already in place.
+function answerOf(dialog) {
   dialog.returnValue = "";
   dialog.showModal();
   return new Promise((resolve) => {
     dialog.addEventListener("close", () => resolve(dialog.returnValue), { once: true });
   });
+}
+
+// ---------------------------------------------------------------------------
+// The work store: the page's one record of its registration run, its full
+// tests, the created IDs and whether a file holds them, the pre-check and the
+// close. Handlers change it and call render(), which derives every button's
+// state, the status line, the notice and the close's dialogs from it.
+// ---------------------------------------------------------------------------
+
+const store = {
+  // a passed pre-check that nothing has made stale yet
+  preCheckPassed: false,
+  // the registration run under way, or null: { stopRequested, failureFileTried }
+  run: null,
+  fullTests: 0,
+  ids: [],
+  bodies: [],
+  // the timestamp of the run whose records `ids` holds: it names that run's failure file
+  idsTimestamp: "",
+  // the rich-menu IDs of `ids` that no written file holds yet: while there are
+  // any, a close asks first and a new run is refused
+  unsavedIds: new Set(),
+  // which exports a run has offered: set at a run's end, never at its start
+  exportable: { ids: false, bodies: false },
+  status: { text: actionStatus.textContent, tone: "" },
+  // the notice of unsaved IDs is shown
+  notice: false,
+  // the close being decided, or null. `asking` is the question open ("run",
+  // "fullTest", "unsaved" or null); `waiting`, that the page waits for the
+  // run's call in flight; `cutShort`, that a further close has ended that wait.
+  close: null,
+};
+
+const unsavedIdsNotice = (count) =>
+  `作成したリッチメニューのIDが${count}件、まだどのファイルにも保存されていません。「③richMenuIdを書き出し」で保存先を選んで保存してください。`;
+const unsavedCloseQuestion = (count) =>
+  `保存されていないリッチメニューIDが${count}件あります。失敗ファイルに保存してからウィンドウを閉じますか？`;
+const registrationQuestion = "リッチメニューを登録中です。中止してウィンドウを閉じますか？作成済みのIDは失敗ファイルに保存します。";
+const runEndedQuestion = "リッチメニューの登録は終了しました。ウィンドウを閉じますか？";
+const fullTestQuestion = "フル疎通テストの実行中です。中止してウィンドウを閉じますか？テスト用リッチメニューがLINE上に残る場合があります。";
+
+// The run question says what OK does now: the run may end while it is open.
+function runQuestion() {
+  if (store.run) return registrationQuestion;
+  return store.unsavedIds.size > 0 ? unsavedCloseQuestion(store.unsavedIds.size) : runEndedQuestion;
+}
+
+const closeQuestions = {
+  run: runQuestion,
+  fullTest: () => fullTestQuestion,
+  unsaved: () => unsavedCloseQuestion(store.unsavedIds.size),
+};
+
+// Whoever waits for the store to reach a state: resolved by the render that shows it.
+const storeWaiters = new Set();
+
+function untilStore(reached) {
+  if (reached()) return Promise.resolve();
+  return new Promise((resolve) => storeWaiters.add({ reached, resolve }));
+}
+
+function setStatus(text, tone = "") {
+  store.status = { text, tone };
+  render();
+}
+
+function render() {
+  const running = store.run !== null;
+  // one run at a time: a pre-check passed during a run would enable the
+  // register button again and clear the run's log
+  validateButton.disabled = running;
+  const ready = store.preCheckPassed && !running;
+  registerButton.classList.toggle("register-ready", ready);
+  registerButton.disabled = !ready;
+  downloadIdsButton.disabled = !store.exportable.ids;
+  downloadBodiesButton.disabled = !store.exportable.bodies;
+
+  actionStatus.textContent = store.status.text;
+  actionStatus.classList.toggle("ok", store.status.tone === "ok");
+  actionStatus.classList.toggle("error", store.status.tone === "error");
+
+  unsavedIdsText.textContent = unsavedIdsNotice(store.unsavedIds.size);
+  const asking = store.close?.asking;
+  if (asking === "unsaved") unsavedCloseText.textContent = closeQuestions.unsaved();
+  else if (asking) closeConfirmText.textContent = closeQuestions[asking]();
+
+  // the dialogs last: the page's other output stands even if one cannot open
+  showDialog(closeWaitDialog, store.close?.waiting === true);
+  // the notice waits while a question of the close is open or the close waits for a run
+  showDialog(unsavedIdsDialog, store.notice && !asking && store.close?.waiting !== true);
+
+  for (const waiter of storeWaiters) {
+    if (waiter.reached()) {
+      storeWaiters.delete(waiter);
+      waiter.resolve();
+    }
+  }
+}
+
+function showDialog(dialog, shown) {
+  if (shown && !dialog.open) {
+    dialog.returnValue = "";
+    dialog.showModal();
+  } else if (!shown && dialog.open) {
+    dialog.close();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -188,22 +281,27 @@ async function appDeleteRichMenu(token, richMenuId) {
   await commandBridge("delete_rich_menu", { token, richMenuId, rich_menu_id: richMenuId });
 }
 
+const isPath = (value) => typeof value === "string" && value !== "";
+
 async function writeJson(filename, data, announce = true, options = {}) {
   const contents = JSON.stringify(data, null, 2);
   if (!commandBridge) {
     downloadInBrowser(filename, contents);
-    if (announce) setActionStatus(`Saved: ${filename}`, "ok");
+    if (announce) setStatus(`Saved: ${filename}`, "ok");
     return filename;
   }
-  const command = options.saveAs === true ? "save_output_file_dialog" : "write_output_file";
+  const saveAs = options.saveAs === true;
+  const command = saveAs ? "save_output_file_dialog" : "write_output_file";
   const path = await commandBridge(command, { filename, contents });
-  if (path === null || path === undefined || path === "") {
-    if (announce) setActionStatus("保存をキャンセルしました");
+  if (!isPath(path)) {
+    // only the save dialog can be cancelled: a write without a path has failed
+    if (!saveAs) throw new Error(`${command} answered no path`);
+    if (announce) setStatus("保存をキャンセルしました");
     return "";
   }
   if (announce) {
     log(`Saved: ${path}`);
-    setActionStatus(`Saved: ${path}`, "ok");
+    setStatus(`Saved: ${path}`, "ok");
   }
   return path;
 }
@@ -421,7 +519,7 @@ function collectActions() {
 }
 
 async function onImageChange(event) {
-  setRegisterReady(false);
+  invalidatePreCheck();
   const input = event.target;
   if (!(input instanceof HTMLInputElement) || !input.hasAttribute("data-image")) return;
   const index = Number(input.dataset.image);
@@ -448,9 +546,15 @@ async function onImageChange(event) {
   renderTemplatePreview();
 }
 
+// An edit makes a passed pre-check stale.
+function invalidatePreCheck() {
+  store.preCheckPassed = false;
+  render();
+}
+
 function attachEditorHandlers() {
   templateSelect.addEventListener("change", () => {
-    setRegisterReady(false);
+    invalidatePreCheck();
     renderTemplatePreview();
     renderActions();
   });
@@ -464,7 +568,7 @@ function attachEditorHandlers() {
   imageList.addEventListener("change", onImageChange);
   // typing redraws only the preview, so the field being edited keeps its caret
   actionList.addEventListener("input", () => {
-    setRegisterReady(false);
+    invalidatePreCheck();
     collectActions();
     renderTemplatePreview();
   });
@@ -474,8 +578,8 @@ function attachEditorHandlers() {
     renderActions();
     renderTemplatePreview();
   });
-  tokenInput.addEventListener("input", () => setRegisterReady(false));
-  chatBarTextInput.addEventListener("input", () => setRegisterReady(false));
+  tokenInput.addEventListener("input", invalidatePreCheck);
+  chatBarTextInput.addEventListener("input", invalidatePreCheck);
 }
 
 // ---------------------------------------------------------------------------
@@ -519,12 +623,14 @@ async function validateAll({ requireToken = true } = {}) {
 
 async function runPreCheck() {
   clearLog();
-  setRegisterReady(false);
+  store.preCheckPassed = false;
+  render();
   try {
     collectActions();
     await validateAll({ requireToken: false });
     log("事前チェックOKです。6種類のステータス画像・共通設定・状態別設定を確認しました。");
-    setRegisterReady(true);
+    store.preCheckPassed = true;
+    render();
   } catch (error) {
     log(formatError(error));
   }
@@ -536,94 +642,106 @@ function runTimestamp() {
 
 // Why a run stops before its next LINE call once a close has been confirmed.
 const stoppedForCloseText = "ウィンドウを閉じるため、登録を中止しました。";
+const stoppedStatus = "登録が途中で停止しました。現在使用中のIDは変更しないでください。";
+const idsNotSavedStatus = "リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。";
+const menusLeftNote = "注意: 作成済みIDはLINE上に残っています。失敗ファイルを確認してから手動削除してください。";
+const menusLeftUnsavedNote =
+  "注意: 作成済みIDはLINE上に残っています。「③richMenuIdを書き出し」でIDを保存してから手動削除してください。";
+const latestFileName = "richmenu-ids-latest.json";
+const failureFileName = (timestamp) => `richmenu-ids-FAILED-${timestamp}.json`;
 
+// Never throws: the run reports its own end in the log, the status line and,
+// for IDs that no file holds, the notice.
 async function registerAll() {
   // a new run would replace the records of IDs that no file holds yet
-  if (state.unsavedIds.size > 0) {
-    throw new Error(
-      `保存されていないリッチメニューIDが${state.unsavedIds.size}件あります。「③richMenuIdを書き出し」で保存してから、もう一度登録してください。`,
-    );
+  if (store.unsavedIds.size > 0) {
+    const refusal = `保存されていないリッチメニューIDが${store.unsavedIds.size}件あります。「③richMenuIdを書き出し」で保存してから、もう一度登録してください。`;
+    log(refusal);
+    store.status = { text: refusal, tone: "error" };
+    offerIdExport();
+    return;
   }
   clearLog();
-  setRegisterReady(false);
-  setActionStatus("Registering rich menus...");
-  if (!commandBridge) {
-    throw new Error("The shell's command bridge is not available. Install the latest build again.");
-  }
-  // One run at a time: the register button is already disabled, and locking the
-  // pre-check keeps a passed pre-check from enabling it again (and from
-  // clearing this run's log) until the run has ended.
-  const validateButton = $("#validateButton");
-  validateButton.disabled = true;
-  // A confirmed close sets stopRequested and waits for `ended`.
-  const ended = Promise.withResolvers();
-  const run = { stopRequested: false, ended: ended.promise };
-  workUnderWay.registration = run;
+  // A confirmed close sets stopRequested and waits for store.run to be taken away.
+  const run = { stopRequested: false, failureFileTried: false };
   try {
+    store.run = run;
+    store.preCheckPassed = false;
+    setStatus("Registering rich menus...");
+    if (!commandBridge) {
+      throw new Error("The shell's command bridge is not available. Install the latest build again.");
+    }
     const inputs = takeRunInputs();
     const metas = await validateRunInputs(inputs, { requireToken: true });
     const timestamp = runTimestamp();
-    state.ids = [];
-    state.bodies = [];
-    state.idsTimestamp = timestamp;
+    store.ids = [];
+    store.bodies = [];
+    store.idsTimestamp = timestamp;
     try {
       await createMenus(inputs, metas, timestamp, run);
     } catch (error) {
-      await reportStoppedRun();
-      throw error;
+      await reportStoppedRun(run, error);
+      return;
     }
-    // Enabled before the ID files are written: should those writes fail, the
+    // Offered before the ID files are written: should those writes fail, the
     // six menus on LINE can still be exported through the save dialog.
-    downloadIdsButton.disabled = false;
-    downloadBodiesButton.disabled = false;
-    const paths = await writeIdFiles(timestamp);
-    if (!paths) return;
-    const [historyPath, latestPath] = paths;
-    setActionStatus("6種類の登録が完了し、世代別IDを保存しました。", "ok");
-    log(`履歴保存: ${historyPath}`);
-    log(`最新版: ${latestPath}`);
-    log("既存メニューは削除していません。新しいIDをミレルヴァへ反映し、実機確認後に削除してください。");
+    store.exportable = { ids: true, bodies: true };
+    render();
+    await writeIdFiles(timestamp);
+  } catch (error) {
+    log(formatError(error));
   } finally {
-    validateButton.disabled = false;
-    workUnderWay.registration = null;
-    ended.resolve();
+    store.run = null;
+    // IDs that no file holds are shown where the operator is looking
+    if (store.unsavedIds.size > 0) offerIdExport();
+    render();
   }
 }
 
-// Writes the ID records as they stand now through `write`, which gives a truthy
-// value once its file or files are written: only then do those IDs count as saved.
+// Writes the ID records as they stand now through `write`, which gives the
+// path of the file that now holds them: only then do those IDs count as saved.
 async function saveIds(write) {
-  const records = [...state.ids];
-  const written = await write(records);
-  if (written) {
-    for (const record of records) state.unsavedIds.delete(record.richMenuId);
+  const records = [...store.ids];
+  const path = await write(records);
+  if (isPath(path)) {
+    for (const record of records) store.unsavedIds.delete(record.richMenuId);
+    render();
   }
-  return written;
+  return path;
 }
 
-// The log names the file that failed and the folder it was to go into; the
-// status line sends the operator to the ID export.
-function reportIdsNotSaved(filename, error) {
+// The log names the file that failed and the folder it was to go into.
+function logNotSaved(filename, error) {
   log(`${filename}を保存できませんでした（保存先: ドキュメント/MirelvaLineTool）: ${formatError(error)}`);
-  setActionStatus("リッチメニューIDを保存できませんでした。「③richMenuIdを書き出し」で保存してください。", "error");
 }
 
-// The dated file, then the latest one. Gives their paths, or null when one
-// could not be written: the six IDs then stand only in the page, and the
-// operator is told to save them through the ID export.
-function writeIdFiles(timestamp) {
-  return saveIds(async (records) => {
-    const paths = [];
-    for (const filename of [`richmenu-ids-${timestamp}.json`, "richmenu-ids-latest.json"]) {
-      try {
-        paths.push(await writeJson(filename, records, false));
-      } catch (error) {
-        reportIdsNotSaved(filename, error);
-        return null;
-      }
-    }
-    return paths;
-  });
+// The dated file holds the run's IDs; the latest one is a copy under a fixed
+// name, so when only that one fails the IDs still count as saved.
+async function writeIdFiles(timestamp) {
+  const datedName = `richmenu-ids-${timestamp}.json`;
+  let historyPath;
+  try {
+    historyPath = await saveIds((records) => writeJson(datedName, records, false));
+  } catch (error) {
+    logNotSaved(datedName, error);
+    setStatus(idsNotSavedStatus, "error");
+    return;
+  }
+  let latestPath;
+  try {
+    latestPath = await writeJson(latestFileName, store.ids, false);
+  } catch (error) {
+    log(`履歴保存: ${historyPath}`);
+    logNotSaved(latestFileName, error);
+    log(`${latestFileName}は今回のIDに更新されていません。今回のIDは上の履歴保存のファイルにあります。`);
+    log("既存メニューは削除していません。新しいIDをミレルヴァへ反映し、実機確認後に削除してください。");
+    setStatus("6種類の登録が完了し、世代別IDを保存しました。最新版のファイルは保存できませんでした。", "error");
+    return;
+  }
+  setStatus("6種類の登録が完了し、世代別IDを保存しました。", "ok");
+  log(`履歴保存: ${historyPath}`);
+  log(`最新版: ${latestPath}`);
+  log("既存メニューは削除していません。新しいIDをミレルヴァへ反映し、実機確認後に削除してください。");
 }
 
 function stopIfClosing(run) {
@@ -644,10 +762,10 @@ async function createMenus(inputs, metas, timestamp, run) {
       name,
       chatBarText: inputs.chatBarText,
     });
-    state.bodies.push({ number, body });
+    store.bodies.push({ number, body });
     log(`Creating ${name}...`);
     const created = await appCreateRichMenu(inputs.token, body);
-    // recorded at once: a menu that exists on LINE is never missing from state.ids
+    // recorded at once: a menu that exists on LINE is never missing from store.ids
     const record = {
       number,
       name,
@@ -657,8 +775,9 @@ async function createMenus(inputs, metas, timestamp, run) {
       uploadStatus: "created",
       createdAt: new Date().toISOString(),
     };
-    state.ids.push(record);
-    state.unsavedIds.add(record.richMenuId);
+    store.ids.push(record);
+    store.unsavedIds.add(record.richMenuId);
+    render();
     log(`Created id: ${created.richMenuId}`);
     stopIfClosing(run);
     log(`Uploading image ${number}...`);
@@ -668,30 +787,40 @@ async function createMenus(inputs, metas, timestamp, run) {
   }
 }
 
-const failureFileName = (timestamp) => `richmenu-ids-FAILED-${timestamp}.json`;
-
-// The records so far into the failure file of the run that made them. True
-// once written, with `savedLine` and the path in the log; false, with the
-// failure in the log and the status line, when the file could not be written.
-async function saveToFailureFile(savedLine) {
-  const filename = failureFileName(state.idsTimestamp);
+// The records so far into the failure file of the run that made them: gives
+// { path } once written, or the file's name and the error.
+async function writeFailureFile() {
+  const filename = failureFileName(store.idsTimestamp);
   try {
-    const path = await saveIds((records) => writeJson(filename, records, false));
-    if (path) log(`${savedLine}: ${path}`);
-    return Boolean(path);
+    return { path: await saveIds((records) => writeJson(filename, records, false)) };
   } catch (error) {
-    reportIdsNotSaved(filename, error);
-    return false;
+    return { filename, error };
   }
 }
 
-async function reportStoppedRun() {
-  downloadIdsButton.disabled = state.ids.length === 0;
-  downloadBodiesButton.disabled = state.bodies.length === 0;
-  // when the failure file fails, its line and the status line say so instead
-  const saved = state.ids.length === 0 || (await saveToFailureFile("途中まで作成されたIDを保存しました"));
-  if (saved) setActionStatus("登録が途中で停止しました。現在使用中のIDは変更しないでください。", "error");
-  log("注意: 作成済みIDはLINE上に残っています。失敗ファイルを確認してから手動削除してください。");
+// The failure file is tried once per stopped run: a close that cut the wait
+// for this run short has tried it already.
+async function reportStoppedRun(run, error) {
+  store.exportable = { ids: store.ids.length > 0, bodies: store.bodies.length > 0 };
+  render();
+  let failed = null;
+  if (store.ids.length > 0 && !run.failureFileTried) {
+    run.failureFileTried = true;
+    const written = await writeFailureFile();
+    if (written.path) log(`途中まで作成されたIDを保存しました: ${written.path}`);
+    else failed = written;
+  }
+  if (store.unsavedIds.size === 0) {
+    setStatus(stoppedStatus, "error");
+    log(menusLeftNote);
+    log(formatError(error));
+    return;
+  }
+  // no failure file holds the IDs: the cause first, then what became of them
+  setStatus(idsNotSavedStatus, "error");
+  log(formatError(error));
+  if (failed) logNotSaved(failed.filename, failed.error);
+  log(menusLeftUnsavedNote);
 }
 
 async function exportList(filename, list) {
@@ -706,19 +835,23 @@ async function exportList(filename, list) {
 // A completed export counts as saved; a cancelled or failed one does not.
 const exportIds = () => saveIds((records) => exportList("richmenu-ids.json", records));
 
+// Shows that IDs stand in no file, with the ID export as its action.
+function offerIdExport() {
+  store.notice = true;
+  store.exportable.ids = true;
+  render();
+}
+
 function attachRegistrationHandlers() {
-  $("#validateButton").addEventListener("click", runPreCheck);
-  registerButton.addEventListener("click", async () => {
-    try {
-      await registerAll();
-    } catch (error) {
-      log(formatError(error));
-    }
-    // IDs that no file holds are shown where the operator is looking
-    if (state.unsavedIds.size > 0) offerIdExport();
-  });
+  validateButton.addEventListener("click", runPreCheck);
+  registerButton.addEventListener("click", registerAll);
   downloadIdsButton.addEventListener("click", exportIds);
-  downloadBodiesButton.addEventListener("click", () => exportList("richmenu-bodies.json", state.bodies));
+  downloadBodiesButton.addEventListener("click", () => exportList("richmenu-bodies.json", store.bodies));
+  unsavedIdsDialog.addEventListener("close", () => {
+    store.notice = false;
+    render();
+    if (unsavedIdsDialog.returnValue === "export") exportIds();
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -773,7 +906,7 @@ function applyConfig(config) {
     show(before);
     throw new Error("設定ファイルが不正です");
   }
-  setActionStatus("設定ファイルを読み込みました。画像ファイルは再選択してください。", "ok");
+  setStatus("設定ファイルを読み込みました。画像ファイルは再選択してください。", "ok");
 }
 
 async function readConfigFile(file) {
@@ -799,7 +932,7 @@ function attachSettingsHandlers() {
     try {
       applyConfig(await readConfigFile(file));
     } catch (error) {
-      setActionStatus(formatError(error), "error");
+      setStatus(formatError(error), "error");
     }
   });
 }
@@ -966,7 +1099,7 @@ async function runFullSmokeTest() {
   envLog("フル疎通テストを開始します。テスト用リッチメニューを1件作成し、画像アップロード後に削除します。");
 
   let pendingMenuId = "";
-  workUnderWay.fullTests += 1;
+  store.fullTests += 1;
   try {
     const name = `mirelva-env-test-${runTimestamp()}`;
     const body = smokeTestBody(name);
@@ -1012,7 +1145,7 @@ async function runFullSmokeTest() {
     if (pendingMenuId) {
       await deleteLeftoverTestMenu(token, pendingMenuId);
     }
-    workUnderWay.fullTests -= 1;
+    store.fullTests -= 1;
   }
 }
 
@@ -1095,38 +1228,35 @@ function attachCleanupHandlers() {
 // the operator; otherwise the window closes at once.
 // ---------------------------------------------------------------------------
 
-// What a close would cut short: the registration run and the number of full tests running.
-const workUnderWay = { registration: null, fullTests: 0 };
+const closeNeedsAnswer = () => store.run !== null || store.fullTests > 0 || store.unsavedIds.size > 0;
 
-// The close being handled, or null. `repeated` is what a further close does
-// meanwhile: nothing while a question is open; while the page waits for a run's
-// call in flight, it ends the wait.
-let closeInProgress = null;
-
-const registrationQuestion = "リッチメニューを登録中です。中止してウィンドウを閉じますか？作成済みのIDは失敗ファイルに保存します。";
-const fullTestQuestion = "フル疎通テストの実行中です。中止してウィンドウを閉じますか？テスト用リッチメニューがLINE上に残る場合があります。";
-
-const closeNeedsAnswer = () =>
-  workUnderWay.registration !== null || workUnderWay.fullTests > 0 || state.unsavedIds.size > 0;
-
-// Shows that IDs stand in no file, with the way to save them; the answer "export" opens the ID export.
-async function offerIdExport() {
-  unsavedIdsText.textContent =
-    `作成したリッチメニューのIDが${state.unsavedIds.size}件、まだどのファイルにも保存されていません。「richMenuIdを書き出す」で保存先を選んで保存してください。`;
-  downloadIdsButton.disabled = false;
-  if (unsavedIdsDialog.open) return;
-  unsavedIdsDialog.returnValue = "";
-  unsavedIdsDialog.showModal();
-  await new Promise((resolve) => unsavedIdsDialog.addEventListener("close", resolve, { once: true }));
-  if (unsavedIdsDialog.returnValue === "export") await exportIds();
+// Asks one of the close's questions; render() writes its text, and rewrites
+// it should the run end while it is open.
+async function askClose(asking) {
+  store.close.asking = asking;
+  render();
+  const dialog = asking === "unsaved" ? unsavedCloseDialog : closeConfirmDialog;
+  try {
+    return await answerOf(dialog);
+  } finally {
+    store.close.asking = null;
+    render();
+  }
 }
 
 // True when the window may close: no ID is left that no file holds, if need be
 // after one more try of the failure file. When that fails too the window
 // stays and the ID export is offered.
 async function closeAfterSaving() {
-  if (state.unsavedIds.size === 0) return true;
-  if (await saveToFailureFile("保存されていなかったIDを保存しました")) return true;
+  if (store.unsavedIds.size === 0) return true;
+  if (store.run) store.run.failureFileTried = true;
+  const written = await writeFailureFile();
+  if (written.path) {
+    log(`保存されていなかったIDを保存しました: ${written.path}`);
+    return true;
+  }
+  logNotSaved(written.filename, written.error);
+  store.status = { text: idsNotSavedStatus, tone: "error" };
   offerIdExport();
   return false;
 }
@@ -1137,50 +1267,76 @@ async function closeAfterSaving() {
 async function stopRunAndClose(run) {
   run.stopRequested = true;
   log(closeWaitText.textContent);
-  closeWaitDialog.showModal();
-  const cutShort = new Promise((resolve) => (closeInProgress.repeated = resolve));
-  await Promise.race([run.ended, cutShort]);
-  closeWaitDialog.close();
+  store.close.waiting = true;
+  render();
+  await untilStore(() => store.run !== run || store.close.cutShort);
+  store.close.waiting = false;
+  render();
+  // a run that stopped has tried its failure file itself: once is enough
+  if (store.run !== run && run.failureFileTried && store.unsavedIds.size > 0) {
+    offerIdExport();
+    return false;
+  }
   return closeAfterSaving();
 }
 
 async function decideClose() {
   // a notice still open gives way to the question
-  unsavedIdsDialog.close();
-  const run = workUnderWay.registration;
-  if (run) {
-    if ((await askQuestion(closeConfirmDialog, closeConfirmText, registrationQuestion)) !== "ok") return false;
+  store.notice = false;
+  render();
+  if (store.run) {
+    const run = store.run;
+    if ((await askClose("run")) !== "ok") return false;
     // the run may have ended while the question was open
-    return workUnderWay.registration === run ? stopRunAndClose(run) : closeAfterSaving();
+    return store.run === run ? stopRunAndClose(run) : closeAfterSaving();
   }
-  if (workUnderWay.fullTests > 0) {
-    if ((await askQuestion(closeConfirmDialog, closeConfirmText, fullTestQuestion)) !== "ok") return false;
-  }
-  if (state.unsavedIds.size === 0) return true;
-  const question = `保存されていないリッチメニューIDが${state.unsavedIds.size}件あります。失敗ファイルに保存してからウィンドウを閉じますか？`;
-  const answer = await askQuestion(unsavedCloseDialog, unsavedCloseText, question);
+  if (store.fullTests > 0 && (await askClose("fullTest")) !== "ok") return false;
+  if (store.unsavedIds.size === 0) return true;
+  const answer = await askClose("unsaved");
   if (answer === "discard") return true;
   return answer === "ok" ? closeAfterSaving() : false;
+}
+
+// A decision that failed cannot tell what it left undone: the run starts no
+// further call, and the page consents to the close only once the failure file
+// holds every ID; otherwise the shell recovers them itself.
+async function closeAfterFailedDecision() {
+  if (store.run) store.run.stopRequested = true;
+  if (store.unsavedIds.size === 0) return false;
+  const written = await writeFailureFile();
+  if (written.path) log(`保存されていなかったIDを保存しました: ${written.path}`);
+  else logNotSaved(written.filename, written.error);
+  return Boolean(written.path);
 }
 
 function attachCloseHandler() {
   closeWaitDialog.addEventListener("cancel", (event) => event.preventDefault());
   window.addEventListener("shell-close-request", (event) => {
-    if (closeInProgress) {
+    if (store.close) {
       event.preventDefault();
-      closeInProgress.repeated();
+      // while a question is open a further close changes nothing
+      if (store.close.waiting) store.close.cutShort = true;
+      render();
       event.detail.answer(false);
       return;
     }
     if (!closeNeedsAnswer()) return;
     event.preventDefault();
-    closeInProgress = { repeated: () => {} };
+    store.close = { asking: null, waiting: false, cutShort: false };
+    const consent = (mayClose) => () => event.detail.answer(mayClose);
     decideClose()
-      // a page that fails here would otherwise keep the window for good
-      .catch(() => true)
-      .then((mayClose) => {
-        closeInProgress = null;
-        event.detail.answer(mayClose);
+      .then(consent, () =>
+        closeAfterFailedDecision()
+          .catch(() => false)
+          .then((saved) => (saved ? consent(true) : () => event.detail.closeWithoutConsent())))
+      .then((settle) => {
+        store.close = null;
+        // the answer goes out even when the page cannot show what follows
+        try {
+          render();
+        } finally {
+          settle();
+        }
       });
   });
 }
@@ -1190,6 +1346,7 @@ function attachCloseHandler() {
 // ---------------------------------------------------------------------------
 
 showRuntimeLine();
+render();
 renderTemplateOptions();
 renderTemplatePreview();
 renderImages();

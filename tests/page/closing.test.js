@@ -9,7 +9,8 @@ import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { chooseAllImages, deferred, reject, useBrowser } from "./harness.js";
 import {
-  NOT_SAVED_STATUS, PRECHECK_OK, REGISTRATION_QUESTION, STOPPED_WARNING, WAITING, notSavedLine, unsavedNotice, unsavedQuestion,
+  NOT_SAVED_STATUS, PRECHECK_OK, REGISTRATION_QUESTION, STOPPED_UNSAVED_WARNING, STOPPED_WARNING, WAITING, notSavedLine, unsavedNotice,
+  unsavedQuestion,
 } from "./registration-texts.js";
 
 const browser = useBrowser();
@@ -18,10 +19,12 @@ const closeRequestScript = await readFile(new URL("../../backend/shell/scripts/c
 const OUTPUT_FOLDER = "/home/operator/Documents/MirelvaLineTool";
 const FULL_TEST_QUESTION = "フル疎通テストの実行中です。中止してウィンドウを閉じますか？テスト用リッチメニューがLINE上に残る場合があります。";
 const FOLDER_TAKEN = "File exists (os error 17)";
+const RUN_ENDED_QUESTION = "リッチメニューの登録は終了しました。ウィンドウを閉じますか？";
 
 /**
  * Sends the shell's close request. Gives its answer as it stands (true, false,
- * or "pending"); `.settled()` waits for it to come.
+ * null for a close without the page's consent, or "pending"); `.settled()`
+ * waits for it to come.
  */
 async function requestClose(page) {
   const slot = await page.evaluate((script) => {
@@ -59,9 +62,10 @@ const statusLine = (page) => page.$eval("#actionStatus", (el) => [el.textContent
 /**
  * The operator's page with a backend whose creates answer "rm-1", "rm-2", ...;
  * the create numbered `hold` waits for the test, the one numbered `fail`
- * fails. `writable` says whether a file can be written into the output folder now.
+ * fails. `writable` says whether a file can be written into the output folder now;
+ * `saveAs` gives the save dialog's answer for a file name.
  */
-async function openRegistration({ hold = 0, fail = 0, writable = () => true } = {}) {
+async function openRegistration({ hold = 0, fail = 0, writable = () => true, saveAs = (filename) => `/home/operator/Desktop/${filename}` } = {}) {
   const held = deferred();
   let created = 0;
   const create = () => {
@@ -74,7 +78,7 @@ async function openRegistration({ hold = 0, fail = 0, writable = () => true } = 
       create_rich_menu: create,
       upload_rich_menu_image: null,
       write_output_file: ({ filename }) => (writable() ? `${OUTPUT_FOLDER}/${filename}` : reject(FOLDER_TAKEN)),
-      save_output_file_dialog: ({ filename }) => `/home/operator/Desktop/${filename}`,
+      save_output_file_dialog: ({ filename }) => saveAs(filename),
     },
   });
   const { page } = opened;
@@ -99,9 +103,9 @@ async function openRegistration({ hold = 0, fail = 0, writable = () => true } = 
 }
 
 /** A complete run whose dated ID file could not be written: six IDs stand only in the page. */
-async function unsavedCompleteRun() {
+async function unsavedCompleteRun(options = {}) {
   let writable = false;
-  const opened = await openRegistration({ writable: () => writable });
+  const opened = await openRegistration({ ...options, writable: () => writable });
   await opened.page.waitForSelector("#unsavedIdsDialog[open]");
   return { ...opened, makeWritable: () => (writable = true) };
 }
@@ -137,6 +141,8 @@ describe("a close request", () => {
     assert.deepEqual(writes(calls), []);
 
     const answer = await requestClose(page);
+    // a close made while the question is open does not cut short the wait that OK starts
+    assert.equal(await (await requestClose(page)).settled(), false);
     await page.getByRole("dialog").getByRole("button", { name: "OK", exact: true }).click();
     // the question's close event, and with it the wait, comes after the click
     await page.waitForSelector("#closeWaitDialog[open]");
@@ -180,27 +186,68 @@ describe("a close request", () => {
     assert.deepEqual(recordsOf(writes(calls)[0]), [[1, "rm-1", "ready"], [2, "rm-2", "ready"]]);
   });
 
-  it("keeps the window when the failure file cannot be written after OK, and offers the ID export", async () => {
-    const { page, calls, held, timestamp } = await openRegistration({ hold: 3, writable: () => false });
-    const answer = await requestClose(page);
-    await page.getByRole("dialog").getByRole("button", { name: "OK", exact: true }).click();
-    held.resolve("rm-3");
-    assert.equal(await answer.settled(), false);
-    const failed = `richmenu-ids-FAILED-${await timestamp()}.json`;
-    assert.ok((await logLines(page)).includes(notSavedLine(failed, FOLDER_TAKEN)));
-    assert.deepEqual(await statusLine(page), [NOT_SAVED_STATUS, true]);
-    assert.deepEqual(await openDialog(page), {
-      id: "unsavedIdsDialog", modal: true, name: unsavedNotice(3), buttons: ["richMenuIdを書き出す", "閉じる"], focused: "richMenuIdを書き出す",
-    });
+  const waitEnds = [
+    { way: "the create in flight is answered", end: async ({ held }) => held.resolve("rm-3") },
+    {
+      way: "a second close",
+      end: async ({ page, held }) => {
+        assert.equal(await (await requestClose(page)).settled(), false);
+        held.resolve("rm-3");
+      },
+    },
+  ];
+  for (const w of waitEnds) {
+    it(`keeps the window when the failure file cannot be written after OK, reports that once and offers the ID export; the wait ended by ${w.way}`, async () => {
+      const opened = await openRegistration({ hold: 3, writable: () => false });
+      const { page, calls, timestamp } = opened;
+      const answer = await requestClose(page);
+      await page.getByRole("dialog").getByRole("button", { name: "OK", exact: true }).click();
+      await page.waitForSelector("#closeWaitDialog[open]");
+      await w.end(opened);
+      assert.equal(await answer.settled(), false);
+      // the run has ended: its own stop did not try the failure file a second time
+      await page.waitForFunction(() => !document.getElementById("validateButton").disabled);
+      const failed = `richmenu-ids-FAILED-${await timestamp()}.json`;
+      const lines = await logLines(page);
+      assert.equal(lines.filter((l) => l === notSavedLine(failed, FOLDER_TAKEN)).length, 1, lines.join("\n"));
+      assert.equal(writes(calls).length, 1);
+      assert.equal(lines.at(-1), STOPPED_UNSAVED_WARNING);
+      assert.deepEqual(await statusLine(page), [NOT_SAVED_STATUS, true]);
+      assert.deepEqual(await openDialog(page), {
+        id: "unsavedIdsDialog", modal: true, name: unsavedNotice(3), buttons: ["richMenuIdを書き出す", "閉じる"], focused: "richMenuIdを書き出す",
+      });
 
-    // the notice's action is the ID export; once that is done a close goes through at once
-    await page.getByRole("button", { name: "richMenuIdを書き出す" }).click();
-    await page.waitForFunction(() => document.getElementById("actionStatus").textContent.startsWith("Saved: "));
-    const exported = calls.filter((c) => c.name === "save_output_file_dialog").map((c) => c.args);
-    assert.deepEqual(exported.map((e) => e.filename), ["richmenu-ids.json"]);
-    assert.deepEqual(recordsOf(exported[0]).map((r) => r[1]), ["rm-1", "rm-2", "rm-3"]);
-    assert.equal(await (await requestClose(page)).settled(), true);
-  });
+      // the notice's action is the ID export; once that is done a close goes through at once
+      await page.getByRole("button", { name: "richMenuIdを書き出す" }).click();
+      await page.waitForFunction(() => document.getElementById("actionStatus").textContent.startsWith("Saved: "));
+      const exported = calls.filter((c) => c.name === "save_output_file_dialog").map((c) => c.args);
+      assert.deepEqual(exported.map((e) => e.filename), ["richmenu-ids.json"]);
+      assert.deepEqual(recordsOf(exported[0]).map((r) => r[1]), ["rm-1", "rm-2", "rm-3"]);
+      assert.equal(await (await requestClose(page)).settled(), true);
+    });
+  }
+
+  const endsUnderQuestion = [
+    { ends: "with every ID in a file", writable: true, question: RUN_ENDED_QUESTION, closes: true },
+    { ends: "with IDs that no file holds", writable: false, question: unsavedQuestion(6), closes: false },
+  ];
+  for (const c of endsUnderQuestion) {
+    it(`rewrites the run question when the run ends under it ${c.ends}; OK does what it then says`, async () => {
+      const { page, calls, held } = await openRegistration({ hold: 3, writable: () => c.writable });
+      const answer = await requestClose(page);
+      assert.equal((await openDialog(page))?.name, REGISTRATION_QUESTION);
+      held.resolve("rm-3");
+      await page.waitForFunction(() => !document.getElementById("validateButton").disabled);
+      assert.equal((await openDialog(page))?.name, c.question);
+      await page.getByRole("dialog").getByRole("button", { name: "OK", exact: true }).click();
+      assert.equal(await answer.settled(), c.closes);
+      const filenames = writes(calls).map((w) => w.filename.replace(/\d{14}/, "T"));
+      assert.deepEqual(filenames, c.writable
+        ? ["richmenu-ids-T.json", "richmenu-ids-latest.json"]
+        : ["richmenu-ids-T.json", "richmenu-ids-FAILED-T.json"]);
+      if (!c.closes) assert.equal((await openDialog(page))?.name, unsavedNotice(6));
+    });
+  }
 
   it("asks during a full test, saying that its menu may stay on LINE; OK writes nothing", async () => {
     const create = deferred();
@@ -240,10 +287,19 @@ describe("IDs that no file holds", () => {
     { answer: "保存せずに閉じる", button: "保存せずに閉じる", writable: true, closes: true, written: false },
     { answer: "キャンセル", button: "キャンセル", writable: true, closes: false, written: false },
     { answer: "Escape", key: "Escape", writable: true, closes: false, written: false },
+    {
+      answer: "OK, the failure file fails again and the notice's export is cancelled",
+      button: "OK", writable: false, closes: false, written: false, notice: true, exported: () => null, exportLine: null,
+    },
+    {
+      answer: "OK, the failure file fails again and the notice's export fails",
+      button: "OK", writable: false, closes: false, written: false, notice: true, exported: () => reject("Permission denied (os error 13)"),
+      exportLine: "Permission denied (os error 13)",
+    },
   ];
   for (const c of answers) {
     it(`make a close ask first, counting them; answered ${c.answer}`, async () => {
-      const { page, calls, timestamp, makeWritable } = await unsavedCompleteRun();
+      const { page, calls, timestamp, makeWritable } = await unsavedCompleteRun({ saveAs: c.exported });
       await page.getByRole("button", { name: "閉じる", exact: true }).click();
       if (c.writable) makeWritable();
       const writesBefore = writes(calls).length;
@@ -269,6 +325,16 @@ describe("IDs that no file holds", () => {
       } else if (!c.closes) {
         assert.equal(await openDialog(page), null);
       }
+      if (c.exported) {
+        // an export that saved nothing leaves the IDs unsaved: the next close asks again
+        await page.getByRole("button", { name: "richMenuIdを書き出す" }).click();
+        if (c.exportLine) await page.waitForFunction((line) => document.getElementById("logOutput").textContent.endsWith(`${line}\n`), c.exportLine);
+        else await page.waitForFunction(() => document.getElementById("actionStatus").textContent === "保存をキャンセルしました");
+        const again = await requestClose(page);
+        assert.equal((await openDialog(page))?.name, unsavedQuestion(6));
+        await page.keyboard.press("Escape");
+        assert.equal(await again.settled(), false);
+      }
     });
   }
 
@@ -278,10 +344,11 @@ describe("IDs that no file holds", () => {
 
     const failed = writes(calls)[0].filename;
     assert.match(failed, /^richmenu-ids-FAILED-\d{14}\.json$/);
+    // no failure file to check: the cause first, then what became of the IDs
     assert.deepEqual((await logLines(page)).slice(-3), [
-      notSavedLine(failed, FOLDER_TAKEN),
-      STOPPED_WARNING,
       "LINE API error 500: boom",
+      notSavedLine(failed, FOLDER_TAKEN),
+      STOPPED_UNSAVED_WARNING,
     ]);
     assert.deepEqual(await statusLine(page), [NOT_SAVED_STATUS, true]);
     assert.equal((await openDialog(page))?.name, unsavedNotice(2));
@@ -292,18 +359,24 @@ describe("IDs that no file holds", () => {
     assert.equal(await answer.settled(), true);
   });
 
-  it("keep a new run from starting until they are saved", async () => {
-    const { page, names, register, makeWritable } = await unsavedCompleteRun();
+  it("keep a new run from starting until they are saved, and the refusal is the status line", async () => {
+    let exportable = false;
+    const { page, names, register, makeWritable } = await unsavedCompleteRun({
+      saveAs: (filename) => (exportable ? `/home/operator/Desktop/${filename}` : null),
+    });
     await page.getByRole("button", { name: "閉じる", exact: true }).click();
+    // an export cancelled before the refused run
+    await page.click("#downloadIdsButton");
+    await page.waitForFunction(() => document.getElementById("actionStatus").textContent === "保存をキャンセルしました");
     const callsBefore = names().length;
 
     await register();
     await page.waitForSelector("#unsavedIdsDialog[open]");
-    assert.deepEqual(await logLines(page), [
-      PRECHECK_OK,
-      "保存されていないリッチメニューIDが6件あります。「③richMenuIdを書き出し」で保存してから、もう一度登録してください。",
-    ]);
+    const refusal = "保存されていないリッチメニューIDが6件あります。「③richMenuIdを書き出し」で保存してから、もう一度登録してください。";
+    assert.deepEqual(await logLines(page), [PRECHECK_OK, refusal]);
+    assert.deepEqual(await statusLine(page), [refusal, true]);
     assert.equal(names().length, callsBefore, "nothing is sent");
+    exportable = true;
 
     // saved through the notice's export, the IDs no longer hold the run back
     await page.getByRole("button", { name: "richMenuIdを書き出す" }).click();
@@ -316,3 +389,38 @@ describe("IDs that no file holds", () => {
   });
 });
 
+describe("a close decision that fails", () => {
+  // The page's dialogs cannot open: every question of the close throws.
+  const breakDialogs = (page) => page.evaluate(() => {
+    HTMLDialogElement.prototype.showModal = () => {
+      throw new DOMException("no dialog here", "InvalidStateError");
+    };
+  });
+  const cases = [
+    { name: "with unsaved IDs the failure file is tried once; written, the page consents", writable: true, answer: true },
+    { name: "with unsaved IDs whose failure file fails too, closes without the page's consent", writable: false, answer: null },
+    { name: "during a run, stops it and writes what is known into the failure file", run: true, writable: true, answer: true },
+  ];
+  for (const c of cases) {
+    it(c.name, async () => {
+      const opened = c.run ? await openRegistration({ hold: 3 }) : await unsavedCompleteRun();
+      const { page, calls, timestamp } = opened;
+      if (!c.run && c.writable) opened.makeWritable();
+      const writesBefore = writes(calls).length;
+      await breakDialogs(page);
+
+      assert.equal(await (await requestClose(page)).settled(), c.answer);
+      const tried = writes(calls).slice(writesBefore);
+      const failureFile = `richmenu-ids-FAILED-${await timestamp()}.json`;
+      assert.deepEqual(tried.map((w) => w.filename), [failureFile]);
+      const line = c.writable ? `保存されていなかったIDを保存しました: ${OUTPUT_FOLDER}/${failureFile}` : notSavedLine(failureFile, FOLDER_TAKEN);
+      assert.equal((await logLines(page)).at(-1), line);
+      if (c.run) {
+        assert.deepEqual(recordsOf(tried[0]), [[1, "rm-1", "ready"], [2, "rm-2", "ready"]]);
+        opened.held.resolve("rm-3");
+        await page.waitForFunction(() => !document.getElementById("validateButton").disabled);
+        assert.equal(calls.filter((call) => call.name === "upload_rich_menu_image").length, 2, "no call starts after the failed decision");
+      }
+    });
+  }
+});

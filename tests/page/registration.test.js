@@ -4,7 +4,8 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { MENU_PNG, chooseAllImages, chooseImage, deferred, reject, useBrowser } from "./harness.js";
 import {
-  COMPLETE_STATUS, KEEP_OLD, NOT_SAVED_STATUS, PRECHECK_OK, STOPPED_STATUS, STOPPED_WARNING, notSavedLine, unsavedNotice,
+  COMPLETE_STATUS, KEEP_OLD, NOT_SAVED_STATUS, PRECHECK_OK, STOPPED_STATUS, STOPPED_UNSAVED_WARNING, STOPPED_WARNING, notSavedLine,
+  unsavedNotice,
 } from "./registration-texts.js";
 
 const browser = useBrowser();
@@ -86,7 +87,10 @@ test("a complete run: six creates and uploads one after another, then the two ID
   const backend = lineBackend();
   const counted = (answer) => async (args) => {
     mostInFlight = Math.max(mostInFlight, ++inFlight);
-    await new Promise((r) => setTimeout(r, 5));
+    // Held open for a call that a page not awaiting this one would start: it
+    // would follow at once, or after reading a 607-byte image, in well under a
+    // millisecond, and calls reach this process in the order the page makes them.
+    await new Promise((r) => setTimeout(r, 20));
     inFlight -= 1;
     return typeof answer === "function" ? answer(args) : answer;
   };
@@ -230,6 +234,7 @@ describe("a run that stops in its loop", () => {
       ],
       bodies: 3,
       failureFile: true,
+      tail: (failureFile) => [`途中まで作成されたIDを保存しました: ${OUTPUT_FOLDER}/${failureFile}`, STOPPED_WARNING, "LINE API error 500: boom"],
     },
     {
       name: "the first create fails: no failure file, nothing to export but the one body",
@@ -238,6 +243,7 @@ describe("a run that stops in its loop", () => {
       ids: [],
       bodies: 1,
       failureFile: false,
+      tail: () => [STOPPED_WARNING, "LINE API error 401: invalid token"],
     },
     {
       name: "the create of status 2 fails and so does the failure file: the record stays exportable",
@@ -254,6 +260,8 @@ describe("a run that stops in its loop", () => {
       bodies: 2,
       failureFile: false,
       failureFileTried: true,
+      // no failure file to check: the cause first, then the way to save the ID
+      tail: (failureFile) => ["richMenuId was not returned", notSavedLine(failureFile, "disk full"), STOPPED_UNSAVED_WARNING],
     },
   ];
 
@@ -265,7 +273,8 @@ describe("a run that stops in its loop", () => {
       await page.$$eval("#downloadIdsButton, #downloadBodiesButton", (bs) => bs.forEach((b) => (b.disabled = false)));
       await preCheck(page);
       await page.click("#registerButton");
-      const lines = await waitForLastLine(page, c.error);
+      await page.waitForFunction(() => !document.getElementById("validateButton").disabled);
+      const lines = await logLines(page);
       const timestamp = runTimestampOf(calls);
 
       const failureWrites = writes(calls);
@@ -279,12 +288,9 @@ describe("a run that stops in its loop", () => {
           c.ids,
         );
       }
-      const failureFile = `richmenu-ids-FAILED-${timestamp}.json`;
-      const savedLine = c.failureFile && `途中まで作成されたIDを保存しました: ${OUTPUT_FOLDER}/${failureFile}`;
-      const notSaved = c.failureFileTried && notSavedLine(failureFile, "disk full");
-      const tail = [savedLine || notSaved, STOPPED_WARNING, c.error].filter(Boolean);
+      const tail = c.tail(`richmenu-ids-FAILED-${timestamp}.json`);
       assert.deepEqual(lines.slice(-tail.length), tail);
-      assert.ok(!lines.slice(0, -tail.length).some((l) => l.startsWith("途中まで") || l === STOPPED_WARNING));
+      assert.ok(!lines.slice(0, -tail.length).some((l) => l.startsWith("途中まで") || l.startsWith("注意: ") || l === c.error));
       // a failure file that could not be written sends the operator to the ID export instead
       assert.deepEqual(await status(page), c.failureFileTried
         ? { text: NOT_SAVED_STATUS, className: "notice error" }
@@ -389,32 +395,84 @@ test("edits during a run change nothing of it, and the pre-check is locked until
 });
 
 describe("the end of a run", () => {
+  const error = "Not a directory (os error 20)";
+  const isDated = (filename) => /^richmenu-ids-\d{14}\.json$/.test(filename);
   const cases = [
-    { failing: "the dated file", fails: (filename) => /^richmenu-ids-\d{14}\.json$/.test(filename), tried: ["richmenu-ids-T.json"] },
-    { failing: "the latest file", fails: (filename) => filename === "richmenu-ids-latest.json", tried: ["richmenu-ids-T.json", "richmenu-ids-latest.json"] },
+    {
+      meets: "a failed write of the dated file: the IDs are not saved",
+      write: (filename) => (isDated(filename) ? reject(error) : filename),
+      tried: ["richmenu-ids-T.json"],
+      tail: () => ["Created 6: rm-6", notSavedLine("richmenu-ids-T.json", error)],
+      status: { text: NOT_SAVED_STATUS, className: "notice error" },
+      saved: false,
+    },
+    {
+      meets: "a dated file answered without a path: only a path counts as saved",
+      write: (filename) => (isDated(filename) ? "" : filename),
+      tried: ["richmenu-ids-T.json"],
+      tail: () => ["Created 6: rm-6", notSavedLine("richmenu-ids-T.json", "write_output_file answered no path")],
+      status: { text: NOT_SAVED_STATUS, className: "notice error" },
+      saved: false,
+    },
+    {
+      meets: "a failed write of the latest file: the dated file holds the IDs, and the log says so",
+      write: (filename) => (filename === "richmenu-ids-latest.json" ? reject(error) : filename),
+      tried: ["richmenu-ids-T.json", "richmenu-ids-latest.json"],
+      tail: () => [
+        "Created 6: rm-6",
+        `履歴保存: ${OUTPUT_FOLDER}/richmenu-ids-T.json`,
+        notSavedLine("richmenu-ids-latest.json", error),
+        "richmenu-ids-latest.jsonは今回のIDに更新されていません。今回のIDは上の履歴保存のファイルにあります。",
+        KEEP_OLD,
+      ],
+      status: { text: "6種類の登録が完了し、世代別IDを保存しました。最新版のファイルは保存できませんでした。", className: "notice error" },
+      saved: true,
+    },
+    {
+      // WebKitGTK before 2.44 has none: the run's start must not lock the pre-check for good
+      meets: "an engine without Promise.withResolvers: the run goes through",
+      before: (page) => page.evaluate(() => delete Promise.withResolvers),
+      write: (filename) => filename,
+      tried: ["richmenu-ids-T.json", "richmenu-ids-latest.json"],
+      tail: () => [
+        "Created 6: rm-6",
+        `履歴保存: ${OUTPUT_FOLDER}/richmenu-ids-T.json`,
+        `最新版: ${OUTPUT_FOLDER}/richmenu-ids-latest.json`,
+        KEEP_OLD,
+      ],
+      status: { text: COMPLETE_STATUS, className: "notice ok" },
+      saved: true,
+    },
   ];
   for (const c of cases) {
-    test(`a failed write of ${c.failing} says the IDs are not saved and leaves the six records exportable`, async () => {
-      const error = "Not a directory (os error 20)";
-      const { page, calls } = await browser.open({
-        bridge: lineBackend({
-          write_output_file: ({ filename }) => (c.fails(filename) ? reject(error) : `${OUTPUT_FOLDER}/${filename}`),
-        }),
+    test(c.meets, async () => {
+      const { page, calls, names } = await browser.open({
+        bridge: lineBackend({ write_output_file: ({ filename }) => c.write(filename) && `${OUTPUT_FOLDER}/${filename}` }),
       });
       await prepare(page);
+      await c.before?.(page);
       await preCheck(page);
       await page.click("#registerButton");
-      await page.waitForFunction(() => document.getElementById("actionStatus").classList.contains("error"));
-      const lines = await logLines(page);
-      const failed = writes(calls).at(-1).filename;
-      assert.deepEqual(lines.slice(-2), ["Created 6: rm-6", notSavedLine(failed, error)]);
-      assert.deepEqual(writes(calls).map((w) => w.filename.replace(/\d{14}/, "T")), c.tried);
-      assert.deepEqual(await status(page), { text: NOT_SAVED_STATUS, className: "notice error" });
-      const state = await buttons(page);
-      assert.deepEqual([state.downloadIdsButton, state.downloadBodiesButton, state.registerButton], [true, true, false]);
-      // the notice follows once the run has ended, after the status line
-      await page.waitForSelector("#unsavedIdsDialog[open]");
-      assert.equal(await notice(page), unsavedNotice(6));
+      await page.waitForFunction(() => !document.getElementById("validateButton").disabled);
+      const stamped = (text) => text.replace(/\d{14}/, "T");
+      const lines = (await logLines(page)).map(stamped);
+      assert.deepEqual(lines.slice(-c.tail().length), c.tail());
+      assert.deepEqual(writes(calls).map((w) => stamped(w.filename)), c.tried);
+      assert.deepEqual(await status(page), c.status);
+      assert.deepEqual(await buttons(page), {
+        validateButton: true, registerButton: false, downloadIdsButton: true, downloadBodiesButton: true,
+      });
+      // the notice comes with the run's end, after the status line
+      assert.equal(await notice(page), c.saved ? null : unsavedNotice(6));
+      if (c.saved) {
+        // saved IDs hold no new run back
+        await preCheck(page);
+        await page.click("#registerButton");
+        await page.waitForFunction(() => document.getElementById("logOutput").textContent.includes("Creating mirelva-"));
+        await page.waitForFunction(() => !document.getElementById("validateButton").disabled);
+        assert.equal(names().filter((n) => n === "create_rich_menu").length, 12);
+        return;
+      }
       await page.getByRole("button", { name: "閉じる", exact: true }).click();
       await page.click("#downloadIdsButton");
       await waitForLastLine(page, "Saved: /home/operator/Desktop/richmenu-ids.json");

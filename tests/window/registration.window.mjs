@@ -12,7 +12,8 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { makePng } from "../page/png.js";
 import {
-  COMPLETE_STATUS, KEEP_OLD, NOT_SAVED_STATUS, PRECHECK_OK, REGISTRATION_QUESTION, STOPPED_STATUS, STOPPED_WARNING, WAITING,
+  COMPLETE_STATUS, KEEP_OLD, NOT_SAVED_STATUS, PRECHECK_OK, REGISTRATION_QUESTION, STOPPED_STATUS, STOPPED_UNSAVED_WARNING, STOPPED_WARNING,
+  WAITING,
   notSavedLine, unsavedNotice, unsavedQuestion,
 } from "../page/registration-texts.js";
 import { startDesktop } from "./desktop.mjs";
@@ -461,10 +462,11 @@ test("a stopped run whose failure file cannot be written says so, and only an ex
   await prepareRun(driver, images);
   const { log, status } = await register(driver);
   assert.deepEqual(status, { text: NOT_SAVED_STATUS, className: "notice error" }, log);
+  // no failure file to check: the cause first, then what became of the IDs
   assert.deepEqual(log.trimEnd().split("\n").slice(-3), [
-    notSavedLine(`richmenu-ids-FAILED-${runTimestamp(server.requests)}.json`, FOLDER_TAKEN),
-    STOPPED_WARNING,
     `error sending request for url (https://${API_HOST}/v2/bot/richmenu)`,
+    notSavedLine(`richmenu-ids-FAILED-${runTimestamp(server.requests)}.json`, FOLDER_TAKEN),
+    STOPPED_UNSAVED_WARNING,
   ]);
   assert.equal(await dialogText(driver, "unsavedIdsDialog", "the notice of unsaved IDs"), unsavedNotice(2));
   await driver.click('#unsavedIdsDialog button[value="cancel"]');
