@@ -7,83 +7,25 @@
 // creates go through its command bridge, as the page's own calls do.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile, spawn } from "node:child_process";
-import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { execFile } from "node:child_process";
+import { mkdir, readFile, rm, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { startDesktop } from "./desktop.mjs";
 import { startLineServer } from "./line-server.mjs";
 import { eventually, sleep } from "./poll.mjs";
+import {
+  environmentFor, journalEntries, journalPath, makeHome, nextStart, outputFolder, processEnded, recoveredFiles, windowsOf,
+} from "./tool-home.mjs";
 import { WebDriver } from "./webdriver.mjs";
 
 const launcher = process.env.WINDOW_TEST_LAUNCHER;
 const run = promisify(execFile);
 
-const NOTICE_TITLE = "リッチメニューIDの復旧";
-const FOLDER_TAKEN = "File exists (os error 17)";
-
-/** A home folder of its own, whose XDG user-dirs name the Documents folder. */
-async function makeHome() {
-  const home = await mkdtemp(join(tmpdir(), "window-journal-"));
-  await mkdir(join(home, ".config"));
-  await writeFile(join(home, ".config", "user-dirs.dirs"), 'XDG_DOCUMENTS_DIR="$HOME/Documents"\n');
-  return home;
-}
-
-function environmentFor(home) {
-  const env = { ...process.env, HOME: home };
-  for (const name of ["XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"]) delete env[name];
-  for (const name of ["HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"]) delete env[name];
-  return env;
-}
-
-const outputFolder = (home) => join(home, "Documents", "MirelvaLineTool");
-const journalPath = (home) => join(home, ".local", "state", "MirelvaLineTool", "created-menus.jsonl");
-
-const journalEntries = async (home) =>
-  (await readFile(journalPath(home), "utf8")).trim().split("\n").map((line) => JSON.parse(line));
-
-/** The recovered files in the output folder, each with the IDs of its records and their upload status. */
-async function recoveredFiles(home) {
-  const names = (await readdir(outputFolder(home)).catch(() => [])).filter((n) => n.startsWith("richmenu-ids-RECOVERED-"));
-  return Promise.all(names.sort().map(async (name) => {
-    const records = JSON.parse(await readFile(join(outputFolder(home), name), "utf8"));
-    return { name, ids: records.map((r) => `${r.richMenuId} ${r.uploadStatus}`) };
-  }));
-}
-
-/** Whether the process has ended within `ms`. */
-async function processEnded(pid, ms = 5000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    try {
-      process.kill(pid, 0);
-    } catch {
-      return true;
-    }
-    if (Date.now() > end) return false;
-    await sleep(50);
-  }
-}
-
 const childrenOf = async (pid) =>
   (await readFile(`/proc/${pid}/task/${pid}/children`, "utf8").catch(() => "")).trim().split(/\s+/).filter(Boolean).map(Number);
 
 const commandOf = (pid) => readFile(`/proc/${pid}/comm`, "utf8").then((text) => text.trim(), () => "");
-
-/** The X windows of a process, shown ones only. */
-async function windowsOf(desktop, pid) {
-  const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--pid", String(pid)], { env: desktop.env() })
-    .catch(() => ({ stdout: "" }));
-  return stdout.trim().split("\n").filter(Boolean);
-}
-
-async function windowTitled(desktop, title) {
-  const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env: desktop.env() })
-    .catch(() => ({ stdout: "" }));
-  return stdout.trim().split("\n").filter(Boolean)[0];
-}
 
 /** The window as drawn now, as PNG bytes. */
 async function screenshot(desktop, window) {
@@ -101,7 +43,7 @@ async function setUp(t, serverOptions = {}) {
   t.after(async () => {
     for (const step of cleanup.reverse()) await step().catch(() => {});
   });
-  const home = await makeHome();
+  const home = await makeHome("window-journal-");
   cleanup.push(() => rm(home, { recursive: true, force: true }));
   const server = await startLineServer(serverOptions);
   cleanup.push(() => server.close());
@@ -124,23 +66,7 @@ async function setUp(t, serverOptions = {}) {
     return { driver, pid, window };
   };
 
-  /** The tool started as an operator starts it, without a driver: its process, what it writes to stderr, its end. */
-  const start = async () => {
-    const child = spawn(launcher, lineArgs, { env: desktop.env(environmentFor(home)), stdio: ["ignore", "ignore", "pipe"] });
-    cleanup.push(async () => {
-      child.kill("SIGKILL");
-      await processEnded(child.pid);
-    });
-    let stderr = "";
-    child.stderr.on("data", (data) => (stderr += data));
-    const ended = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
-    const window = await eventually("the tool's window", async () => (await windowsOf(desktop, child.pid))[0], {
-      timeoutMs: 60000,
-    });
-    return { child, window, ended, stderr: () => stderr };
-  };
-
-  return { home, server, desktop, openDriven, start };
+  return { home, server, desktop, openDriven, launcher, args: lineArgs, cleanup };
 }
 
 /** Creates `count` menus through the page's command bridge, one after the other; gives their IDs. */
@@ -164,29 +90,6 @@ function createInFlight(driver) {
   return driver.execute(() => {
     __SHELL__.core.invoke("create_rich_menu", { token: "t", body: { name: "mirelva-20261216000000-3" } }).catch(() => {});
   });
-}
-
-/**
- * The next start of the tool: the IDs it recovered into a new file (and
- * whether it told the operator in a notice over its window), or none; then
- * its window is closed as a desktop closes it, and it ends cleanly.
- */
-async function nextStart(tool) {
-  const before = (await recoveredFiles(tool.home)).map((file) => file.name);
-  const started = await tool.start();
-  // The notice comes with the window, or not at all.
-  const notice = await windowTitled(tool.desktop, NOTICE_TITLE);
-  const files = (await recoveredFiles(tool.home)).filter((file) => !before.includes(file.name));
-  await tool.desktop.closeWindow(started.window);
-  assert.deepEqual(await started.ended, { code: 0, signal: null });
-  assert.ok(files.length <= 1, JSON.stringify(files));
-  if (files.length) {
-    assert.ok(notice, "the operator is told");
-    assert.match(started.stderr(), new RegExp(`LINE上に作成されています[^]*${files[0].name}`));
-  } else {
-    assert.equal(notice, undefined, "nothing to tell");
-  }
-  return files[0]?.ids ?? [];
 }
 
 test("the tool killed right after a create: the next start recovers the menu and says so, once", { timeout: 180_000 }, async (t) => {
