@@ -44,11 +44,12 @@ int page_member(const json::Value& entry) {
   return found != entry.end() && found->is_number_integer() ? found->get<int>() : 0;
 }
 
-base::Status made_folder(const fs::path& folder) {
+// The folder and its marks folder, the user's alone.
+base::Status made_folders(const fs::path& folder) {
   std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return base::error("cannot create " + folder.string() + ": " + error.message());
-  fs::permissions(folder, fs::perms::owner_all, error);
+  fs::create_directories(folder / marks_folder, error);
+  if (error) return base::error("cannot create " + (folder / marks_folder).string() + ": " + error.message());
+  for (const auto& made : {folder, folder / marks_folder}) fs::permissions(made, fs::perms::owner_all, error);
   return base::ok_status();
 }
 
@@ -115,7 +116,7 @@ MenuJournal::MenuJournal(fs::path folder, std::string process, platform::SharedJ
       mark_(std::move(mark)) {}
 
 base::Result<MenuJournal> MenuJournal::open(const fs::path& folder) {
-  if (auto made = made_folder(folder / marks_folder); !made) return std::move(made).take_error();
+  if (auto made = made_folders(folder); !made) return std::move(made).take_error();
   // Marked first: no entry of this process is ever without its mark.
   std::string process = new_process_name();
   auto mark = platform::LifeMark::hold(folder / marks_folder / process);

@@ -105,9 +105,11 @@ export async function startTool({ launcher, args, desktop, home, cleanup }) {
 export async function nextStart(tool) {
   const before = (await recoveredFiles(tool.home)).map((file) => file.name);
   const started = await startTool(tool);
-  // The notice comes with the window, or not at all.
-  const notice = await windowTitled(tool.desktop, NOTICE_TITLE);
+  // Recovered before the window shows: its notice follows at once, or none does.
   const files = (await recoveredFiles(tool.home)).filter((file) => !before.includes(file.name));
+  const notice = files.length
+    ? await eventually("the notice", () => windowTitled(tool.desktop, NOTICE_TITLE), { timeoutMs: 10000 })
+    : await windowTitled(tool.desktop, NOTICE_TITLE);
   await tool.desktop.closeWindow(started.window);
   assert.deepEqual(await started.ended, { code: 0, signal: null });
   assert.ok(files.length <= 1, JSON.stringify(files));
