@@ -15,7 +15,7 @@ import { startDesktop } from "./desktop.mjs";
 import { startLineServer } from "./line-server.mjs";
 import { eventually, sleep } from "./poll.mjs";
 import {
-  environmentFor, journalEntries, journalPath, makeHome, nextStart, outputFolder, processEnded, recoveredFiles, windowsOf,
+  environmentFor, journalEntries, journalPath, launcherOf, makeHome, nextStart, outputFolder, processEnded, recoveredFiles,
 } from "./tool-home.mjs";
 import { WebDriver } from "./webdriver.mjs";
 
@@ -59,11 +59,7 @@ async function setUp(t, serverOptions = {}) {
     await driver.waitFor(() => /^Runtime: (?!checking)/.test(document.getElementById("runtimeStatus")?.textContent ?? ""), {
       what: "the page to load",
     });
-    const pid = await eventually("the launcher's window", async () => {
-      for (const child of await childrenOf(driver.child.pid)) if ((await windowsOf(desktop, child)).length) return child;
-    });
-    const [window] = await windowsOf(desktop, pid);
-    return { driver, pid, window };
+    return { driver, ...(await launcherOf(driver, desktop)) };
   };
 
   return { home, server, desktop, openDriven, launcher, args: lineArgs, cleanup };

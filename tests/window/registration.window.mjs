@@ -6,8 +6,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { mkdir, readFile, readdir, rm, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { makePng } from "../page/png.js";
@@ -19,6 +18,7 @@ import {
 import { startDesktop } from "./desktop.mjs";
 import { sleep } from "./poll.mjs";
 import { API_DATA_HOST, API_HOST, startLineServer } from "./line-server.mjs";
+import { environmentFor, launcherOf, makeHome, nextStart, processEnded } from "./tool-home.mjs";
 import { WebDriver } from "./webdriver.mjs";
 
 const launcher = process.env.WINDOW_TEST_LAUNCHER;
@@ -58,20 +58,11 @@ async function makeImages(folder) {
   );
 }
 
-/** A home folder of its own, whose XDG user-dirs name the Documents folder. */
-async function makeHome() {
-  const home = await mkdtemp(join(tmpdir(), "window-home-"));
-  await mkdir(join(home, ".config"));
-  await writeFile(join(home, ".config", "user-dirs.dirs"), 'XDG_DOCUMENTS_DIR="$HOME/Documents"\n');
+/** A home folder of its own, with a folder for the pictures. */
+async function makeHomeWithPictures() {
+  const home = await makeHome();
   await mkdir(join(home, "Pictures"));
   return home;
-}
-
-function environmentFor(home) {
-  const env = { ...process.env, HOME: home };
-  for (const name of ["XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"]) delete env[name];
-  for (const name of ["HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"]) delete env[name];
-  return env;
 }
 
 /**
@@ -84,7 +75,7 @@ async function openTool(t, serverOptions = {}, launcherArgs = []) {
   t.after(async () => {
     for (const step of cleanup.reverse()) await step().catch(() => {});
   });
-  const home = await makeHome();
+  const home = await makeHomeWithPictures();
   cleanup.push(() => rm(home, { recursive: true, force: true }));
   const [server, images, desktop] = await Promise.all([
     startLineServer(serverOptions),
@@ -95,11 +86,8 @@ async function openTool(t, serverOptions = {}, launcherArgs = []) {
   const driver = await WebDriver.start({ env: desktop.env(environmentFor(home)) });
   cleanup.push(() => driver.stop());
 
-  await driver.newSession("window-test-launcher", launcher, [
-    `--line-port=${server.port}`,
-    `--line-ca=${server.caFile}`,
-    ...launcherArgs,
-  ]);
+  const args = [`--line-port=${server.port}`, `--line-ca=${server.caFile}`, ...launcherArgs];
+  await driver.newSession("window-test-launcher", launcher, args);
   cleanup.push(() => driver.deleteSession());
   await driver.waitFor(
     () => {
@@ -108,7 +96,9 @@ async function openTool(t, serverOptions = {}, launcherArgs = []) {
     },
     { what: "the page to load" },
   );
-  return { home, server, images, driver, toolWindow: await launcherWindow(driver, desktop) };
+  // `tool` is what the tool's next start needs
+  const tool = { home, desktop, launcher, args, cleanup };
+  return { home, server, images, driver, tool, toolWindow: await launcherWindow(driver, desktop) };
 }
 
 /**
@@ -116,38 +106,13 @@ async function openTool(t, serverOptions = {}, launcherArgs = []) {
  * close of it, a probe of the launcher's end and a click that may end it.
  */
 async function launcherWindow(driver, desktop) {
-  const children = await readFile(`/proc/${driver.child.pid}/task/${driver.child.pid}/children`, "utf8");
-  for (const pid of children.trim().split(/\s+/)) {
-    const found = await run("xdotool", ["search", "--onlyvisible", "--pid", pid], { env: desktop.env() })
-      .then(({ stdout }) => stdout.trim(), () => "");
-    if (!found) continue;
-    const id = found.split("\n")[0];
-    const ended = (ms) => processEnded(Number(pid), ms);
-    // A click that ends the tool may lose its own answer with the window.
-    const clickToEnd = (selector) => driver.click(selector).catch(async (error) => {
-      if (!(await ended())) throw error;
-    });
-    return { close: () => desktop.closeWindow(id), ended, clickToEnd };
-  }
-  throw new Error("no window of the launcher");
-}
-
-/**
- * Whether the process has ended within `ms`. As a check that a close did not
- * end the tool, 500 ms is long enough: a close that the page lets pass ends
- * the tool within about 0.1 s here.
- */
-async function processEnded(pid, ms = 5000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    try {
-      process.kill(pid, 0);
-    } catch {
-      return true;
-    }
-    if (Date.now() > end) return false;
-    await sleep(50);
-  }
+  const { pid, window } = await launcherOf(driver, desktop);
+  const ended = (ms) => processEnded(pid, ms);
+  // A click that ends the tool may lose its own answer with the window.
+  const clickToEnd = (selector) => driver.click(selector).catch(async (error) => {
+    if (!(await ended())) throw error;
+  });
+  return { close: () => desktop.closeWindow(window), ended, clickToEnd };
 }
 
 /** What the operator enters, up to a passed pre-check. */
@@ -194,7 +159,7 @@ async function register(driver) {
 
 test("six rich menus registered from the real window", { timeout: 150_000 }, async (t) => {
   const started = Date.now();
-  const { home, server, images, driver, toolWindow } = await openTool(t);
+  const { home, server, images, driver, tool, toolWindow } = await openTool(t);
   await prepareRun(driver, images);
 
   const runStarted = new Date();
@@ -279,6 +244,7 @@ test("six rich menus registered from the real window", { timeout: 150_000 }, asy
   }
 
   t.diagnostic(`window opened, six menus registered and window closed in ${Date.now() - started} ms`);
+  assert.deepEqual(await nextStart(tool), [], "the ID files hold them: the next start recovers nothing");
 });
 
 /**
@@ -391,7 +357,7 @@ test("a close during a run asks first; after OK the create in flight is waited f
 });
 
 test("after OK, a close during the wait for the create in flight ends the tool with the IDs known so far", { timeout: 150_000 }, async (t) => {
-  const { home, server, images, driver, toolWindow } = await openTool(t, { createsBeforeSilence: 2 });
+  const { home, server, images, driver, tool, toolWindow } = await openTool(t, { createsBeforeSilence: 2 });
   await prepareRun(driver, images);
   await startRunToHeldCreate(driver);
   await toolWindow.close();
@@ -406,6 +372,7 @@ test("after OK, a close during the wait for the create in flight ends the tool w
   const createdIds = idsGiven(server.requests);
   assert.equal(createdIds.length, 2, "the create in flight is still unanswered");
   await assertOnlyFailureFile(join(home, "Documents", "MirelvaLineTool"), runTimestamp(server.requests), createdIds);
+  assert.deepEqual(await nextStart(tool), [], "the failure file holds them: the next start recovers nothing");
 });
 
 test("a complete run whose ID files cannot be written: the IDs are offered for export, no new run replaces them, and a close asks", { timeout: 150_000 }, async (t) => {
@@ -457,7 +424,7 @@ test("a complete run whose ID files cannot be written: the IDs are offered for e
 });
 
 test("a stopped run whose failure file cannot be written says so, and only an explicit choice closes without saving", { timeout: 150_000 }, async (t) => {
-  const { home, server, images, driver, toolWindow } = await openTool(t, { createsBeforeSilence: 2 }, ["--line-stall-limit-ms=1500"]);
+  const { home, server, images, driver, tool, toolWindow } = await openTool(t, { createsBeforeSilence: 2 }, ["--line-stall-limit-ms=1500"]);
   await takeOutputFolderName(home);
   await prepareRun(driver, images);
   const { log, status } = await register(driver);
@@ -477,4 +444,5 @@ test("a stopped run whose failure file cannot be written says so, and only an ex
   await toolWindow.clickToEnd('#unsavedCloseDialog button[value="discard"]');
   assert.ok(await toolWindow.ended(), "保存せずに閉じる ends the tool");
   assert.deepEqual(await readdir(join(home, "Documents")), ["MirelvaLineTool"], "nothing was written");
+  assert.deepEqual(await nextStart(tool), [], "the operator chose: the next start recovers nothing");
 });

@@ -70,6 +70,17 @@ export async function windowsOf(desktop, pid) {
   return stdout.trim().split("\n").filter(Boolean);
 }
 
+/** The launcher that a WebDriver session started: its process and its shown window. */
+export function launcherOf(driver, desktop) {
+  return eventually("the launcher's window", async () => {
+    const children = await readFile(`/proc/${driver.child.pid}/task/${driver.child.pid}/children`, "utf8").catch(() => "");
+    for (const pid of children.trim().split(/\s+/).filter(Boolean).map(Number)) {
+      const [window] = await windowsOf(desktop, pid);
+      if (window) return { pid, window };
+    }
+  });
+}
+
 async function windowTitled(desktop, title) {
   const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env: desktop.env() })
     .catch(() => ({ stdout: "" }));
