@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sstream>
 
 #include "created_menus.h"
 #include "shell/testing/test_responder.h"
 #include "tool/dispatch.h"
 #include "tool/testing/line_api.h"
+#include "tool/testing/save_dialog_double.h"
 #include "tool/testing/test_home.h"
 
 namespace {
@@ -162,6 +164,49 @@ TEST_F(DispatchEffects, OutputFileAnswersItsPath) {
   ASSERT_TRUE(tool::dispatch_command(call.call, services));
   EXPECT_EQ(call.wait(), resolved(json::write(json::Value((output_folder() / "a.json").string()))));
   EXPECT_EQ(read_file(output_folder() / "a.json"), "[1]");
+}
+
+// What the commands enter in the record of created menus, read back from the
+// journal: a create, and what a later call does to the menu it made.
+TEST_F(Dispatch, CommandsEnterWhatBecomesOfTheMenusTheyCreate) {
+  struct Case {
+    const char* label;
+    std::string name;
+    std::string args;
+    shell::SaveDialogAnswer dialog;
+    std::vector<std::string> events;
+  };
+  const std::string ids = R"("[{\"richMenuId\":\"richmenu-new\"}]")";
+  const Case cases[] = {
+      {"an output file that holds it", "write_output_file", R"({"filename":"a.json","contents":)" + ids + "}", {},
+       {"created", "saved"}},
+      {"an output file that does not", "write_output_file", R"({"filename":"a.json","contents":"[]"})", {}, {"created"}},
+      {"a file saved through the dialog", "save_output_file_dialog", R"({"filename":"a.json","contents":)" + ids + "}",
+       home_ / "chosen.json", {"created", "saved"}},
+      {"a cancelled dialog", "save_output_file_dialog", R"({"filename":"a.json","contents":)" + ids + "}",
+       shell::DialogCancelled{}, {"created"}},
+      {"its image uploaded", "upload_rich_menu_image",
+       R"({"token":"t","richMenuId":"richmenu-new","imageBytes":[1],"contentType":"image/png"})", {},
+       {"created", "uploaded"}},
+      {"deleted", "delete_rich_menu", R"({"token":"t","richMenuId":"richmenu-new"})", {}, {"created", "deleted"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(home_ / ".local");
+    const shell::AppHandle app{path_service(), std::make_shared<tool::testing::SaveDialogDouble>(c.dialog)};
+    const tool::CommandServices own{services.line_api, std::make_shared<tool::CreatedMenus>()};
+    own.created_menus->start(app);
+    for (const auto& [name, args] : {std::pair<std::string, std::string>{"create_rich_menu", R"({"token":"t","body":{}})"},
+                                     {c.name, c.args}}) {
+      auto call = shell::testing::make_call(name, args, app);
+      ASSERT_TRUE(tool::dispatch_command(call.call, own));
+      EXPECT_TRUE(call.wait().resolved) << name;
+    }
+    std::vector<std::string> events;
+    std::istringstream journal(read_file(state_folder() / "created-menus.jsonl"));
+    for (std::string line; std::getline(journal, line);) events.push_back((*json::parse(line))["event"]);
+    EXPECT_EQ(events, c.events);
+  }
 }
 
 }  // namespace

@@ -3,26 +3,14 @@
 #include <functional>
 
 #include "file_commands.h"
+#include "tool/testing/save_dialog_double.h"
 #include "tool/testing/test_home.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Stands in for the native save dialog: gives a prepared answer and keeps
-// what it was asked.
-class SaveDialogDouble final : public shell::DialogService {
- public:
-  explicit SaveDialogDouble(shell::SaveDialogAnswer answer) : answer_(std::move(answer)) {}
-  shell::SaveDialogAnswer save_file(const shell::SaveDialogOptions& options) override {
-    asked.push_back(options);
-    return answer_;
-  }
-  std::vector<shell::SaveDialogOptions> asked;
-
- private:
-  shell::SaveDialogAnswer answer_;
-};
+using tool::testing::SaveDialogDouble;
 
 class OutputFile : public tool::testing::TestHome {
  protected:
