@@ -31,6 +31,7 @@ if [[ $(id -u) -ne 0 ]]; then
   command -v npm >/dev/null && keep+=("npm_config_userconfig=$(npm config get userconfig)")
   exec sudo env "${keep[@]}" "$scripts/${0##*/}" "$@"
 fi
+# shellcheck source=scripts/apt-sources.bash
 source "$scripts/apt-sources.bash"
 
 fail() { echo "$check FAILED: $*" >&2; exit 1; }
