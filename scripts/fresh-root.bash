@@ -15,14 +15,24 @@
 # On exit whatever runs in the root is ended and everything is unmounted and
 # removed, also on failure. It mounts and chroots, so it runs as root (through
 # sudo when started by another user). The caller names itself in $check.
-# The base root is kept between runs in ${XDG_CACHE_HOME:-~/.cache}/mirelva-fresh-start.
+# The base root is kept between runs in ${XDG_CACHE_HOME:-~/.cache}/mirelva-fresh-start
+# (through sudo, ~ is root's home).
 
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/mirelva-fresh-start"
 base="$cache/bookworm-minbase.tar"
 
+scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # The caller sits beside this file; after its change of folder its $0 may no
-# longer lead to it.
-[[ $(id -u) -eq 0 ]] || exec sudo "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/${0##*/}" "$@"
+# longer lead to it. sudo drops the caller's environment: what the check takes
+# from it (npm's settings, the cache folder) goes through by name, and npm's
+# user configuration file as the caller's npm names it.
+if [[ $(id -u) -ne 0 ]]; then
+  mapfile -t keep < <(env | grep -iE '^(npm_config_[^=]*|XDG_CACHE_HOME)=' || true)
+  command -v npm >/dev/null && keep+=("npm_config_userconfig=$(npm config get userconfig)")
+  exec sudo env "${keep[@]}" "$scripts/${0##*/}" "$@"
+fi
+# shellcheck source=scripts/apt-sources.bash
+source "$scripts/apt-sources.bash"
 
 fail() { echo "$check FAILED: $*" >&2; exit 1; }
 since() { awk -v from="$1" -v now="$EPOCHREALTIME" 'BEGIN { printf "%.1f s", now - from }'; }
@@ -42,7 +52,7 @@ host_packages() {
 scratch=$(mktemp -d /var/tmp/fresh-root.XXXXXX)
 root="$scratch/root"
 log="$scratch/output.log"
-xvfb_pid="" run_pid=""
+xvfb_pid="" run_pid="" base_part=""
 
 # Processes whose root folder is the chroot: what the command started.
 chroot_pids() {
@@ -70,6 +80,7 @@ cleanup() {
     sleep 0.5
   done
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  [[ -n $base_part ]] && rm -f "$base_part"
   # The root's own mount holds every other mount made there.
   mountpoint -q "$root" && { umount -R "$root" || umount -R -l "$root"; }
   # Deleting through a mount left behind would delete the machine's own files.
@@ -83,53 +94,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
-
-# This machine's apt source files, in the order apt reads them.
-apt_sources() {
-  local f
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*; do
-    [[ -f $f && ($f == *.list || $f == *.sources) ]] && echo "$f"
-  done
-  return 0
-}
-
-# The first URI from which this machine's apt takes bookworm's main packages:
-# from one-line "deb [options] URI suite component..." entries and from deb822
-# stanzas (Types, URIs, Suites, Components; one with "Enabled: no" is left out).
-bookworm_mirror() {
-  local sources
-  mapfile -t sources < <(apt_sources)
-  ((${#sources[@]})) || return 1
-  awk '
-    function has(list, word,   n, i, words) {
-      n = split(list, words, /[ \t]+/)
-      for (i = 1; i <= n; i++) if (words[i] == word) return 1
-      return 0
-    }
-    function take(uri) { if (mirror == "") mirror = uri }
-    function stanza_end(   uri) {
-      if (has(value["types"], "deb") && has(value["suites"], "bookworm") &&
-          has(value["components"], "main") && tolower(value["enabled"]) != "no") {
-        split(value["uris"], uri, /[ \t]+/)
-        take(uri[1] == "" ? uri[2] : uri[1])
-      }
-      split("", value); field = ""
-    }
-    FNR == 1 { stanza_end(); deb822 = FILENAME ~ /\.sources$/ }
-    /^[ \t]*#/ { next }
-    !deb822 {
-      sub(/\[[^]]*\]/, "")
-      if ($1 == "deb" && $3 == "bookworm") for (i = 4; i <= NF; i++) if ($i == "main") take($2)
-      next
-    }
-    /^[ \t]*$/ { stanza_end(); next }
-    /^[ \t]/ { value[field] = value[field] " " $0; next }
-    {
-      field = tolower($0); sub(/:.*/, "", field)
-      value[field] = $0; sub(/^[^:]*:[ \t]*/, "", value[field]); sub(/[ \t]+$/, "", value[field])
-    }
-    END { stanza_end(); if (mirror != "") print mirror; else exit 1 }' "${sources[@]}"
-}
 
 # Copies a file of this machine to the same path in the root (or to $2 there).
 copy_in() {
@@ -165,19 +129,28 @@ copy_registry_settings() {
 }
 
 fresh_root_make() {
-  local started=$EPOCHREALTIME mirror
+  local started=$EPOCHREALTIME mirror sources
   if [[ -f $base ]]; then
     mkdir "$root"
-    tar -C "$root" -xpf "$base"
+    tar -C "$root" -xpf "$base" || fail "the base root kept in $base does not unpack; remove it, and the next run makes it anew"
     echo "$check: base root from $base"
   else
-    mirror=$(bookworm_mirror) || fail "this machine's apt sources name no mirror of bookworm main for debootstrap"
+    mapfile -t sources < <(apt_sources)
+    mirror=$(bookworm_mirror "${sources[@]}") || fail "$mirror"
     debootstrap --variant=minbase bookworm "$root" "$mirror" >"$scratch/debootstrap.log" 2>&1 ||
       { tail -n 20 "$scratch/debootstrap.log" >&2; fail "debootstrap could not make the base root"; }
     rm -f "$root"/var/cache/apt/archives/*.deb
     mkdir -p "$cache"
-    tar -C "$root" -cpf "$base.part" . && mv "$base.part" "$base"
-    echo "$check: base root made in $(since "$started")"
+    # Written under a name of this run's own and moved into place whole, so
+    # that this run and one beside it find a whole base root or none.
+    base_part="$base.$$.part"
+    if tar -C "$root" -cpf "$base_part" .; then
+      mv "$base_part" "$base"
+      echo "$check: base root made in $(since "$started")"
+    else
+      rm -f "$base_part"
+      echo "$check: base root made in $(since "$started"), but it could not be kept in $base (tar's reason above)" >&2
+    fi
   fi
 
   # Private: what is mounted in the root stays out of this machine's other mounts.
@@ -212,11 +185,13 @@ fresh_root_display() {
 }
 
 # A newcomer's shell: root's home, no user-dirs.dirs, nothing of this machine's
-# environment but npm's settings. Leading VAR=value words are added to it.
+# environment but npm's settings; its configuration files lie where npm looks
+# by default there, so the variables that name them elsewhere stay out.
+# Leading VAR=value words are added to it.
 fresh_root_run() {
   local vars=()
   while [[ ${1:-} == *=* ]]; do vars+=("$1"); shift; done
-  mapfile -t -O "${#vars[@]}" vars < <(env | grep -i '^npm_config_' || true)
+  mapfile -t -O "${#vars[@]}" vars < <(env | grep -i '^npm_config_' | grep -viE '^npm_config_(user|global)config=' || true)
   env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "${vars[@]}" \
     chroot "$root" /bin/bash -c 'cd /root/mirelva && exec "$@"' bash "$@" >"$log" 2>&1 &
   run_pid=$!  # chroot and bash exec: this becomes the command's PID

@@ -31,11 +31,15 @@ test("image fixtures decode at the size they were made for", async () => {
 
 test("the scripted bridge records calls and answers, rejects and waits", async () => {
   const later = deferred();
+  const asked = deferred();
   const { page, calls, close } = await browser.open({
     bridge: {
       write_output_file: (args) => `/out/${args.filename}`,
       create_rich_menu: () => reject("LINE API error 400: bad"),
-      list_rich_menus: () => later.promise,
+      list_rich_menus: () => {
+        asked.resolve();
+        return later.promise;
+      },
     },
   });
   const results = page.evaluate(async () => {
@@ -48,7 +52,8 @@ test("the scripted bridge records calls and answers, rejects and waits", async (
       settle(invoke("list_rich_menus", { token: "t" })),
     ]);
   });
-  await new Promise((r) => setTimeout(r, 50));
+  // the answer is given only once the call waits for it
+  await asked.promise;
   later.resolve({ richmenus: [] });
   assert.deepEqual(await results, [
     { value: "/out/a.json" },

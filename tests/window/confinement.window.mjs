@@ -135,8 +135,9 @@ async function dropUri(uri, [x, y]) {
     await xdotool("mousedown", "1");
     for (let step = 1; step <= 20; step++) {
       await xdotool("mousemove", String(Math.round(fromX + ((x - fromX) * step) / 20)), String(Math.round(fromY + ((y - fromY) * step) / 20)));
-      await sleep(20);
     }
+    // the source begins the drag once the pointer has left its threshold with the button held
+    await eventually("the drag to begin", () => lines.includes("begin"), { timeoutMs: 5000 });
     // a drop target answers each move in its own time: give it a few
     for (let wiggle = 0; wiggle < 10; wiggle++) {
       await xdotool("mousemove", String(x + (wiggle % 2)), String(y));

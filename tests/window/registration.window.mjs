@@ -77,12 +77,20 @@ async function openTool(t, serverOptions = {}, launcherArgs = []) {
   });
   const home = await makeHomeWithPictures();
   cleanup.push(() => rm(home, { recursive: true, force: true }));
-  const [server, images, desktop] = await Promise.all([
-    startLineServer(serverOptions),
+  // Each start's undoing is registered as it succeeds, and all are waited
+  // for, so that a failed start leaves none of the others running.
+  const started = (start, stop) => start.then((value) => {
+    cleanup.push(() => stop(value));
+    return value;
+  });
+  const starts = await Promise.allSettled([
+    started(startLineServer(serverOptions), (server) => server.close()),
     makeImages(join(home, "Pictures")),
-    startDesktop(),
+    started(startDesktop(), (desktop) => desktop.stop()),
   ]);
-  cleanup.push(() => server.close(), () => desktop.stop());
+  const failed = starts.find(({ status }) => status === "rejected");
+  if (failed) throw failed.reason;
+  const [server, images, desktop] = starts.map(({ value }) => value);
   const driver = await WebDriver.start({ env: desktop.env(environmentFor(home)) });
   cleanup.push(() => driver.stop());
 

@@ -4,7 +4,7 @@
 // joins, so that stop() also ends a window whose session was never deleted.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { eventually, sleep } from './poll.mjs';
+import { eventually } from './poll.mjs';
 
 async function freePort() {
   return new Promise((resolve, reject) => {
@@ -20,21 +20,32 @@ async function freePort() {
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 export class WebDriver {
-  static async start({ env }) {
+  // Gives the driver once its /status says ready; a driver that does not
+  // within `timeoutMs` is ended, and the error tells its last answer.
+  static async start({ env, timeoutMs = 30000 }) {
     const port = await freePort();
     const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       env, stdio: ['ignore', 'inherit', 'inherit'], detached: true,
     });
     const driver = new WebDriver(child, `http://127.0.0.1:${port}`);
-    for (let tries = 0; ; tries++) {
+    let last = 'no answer';
+    const ready = async () => {
       try {
-        const status = await driver.request('GET', '/status');
-        if (status.ready) return driver;
+        const status = await driver.request('GET', '/status', undefined, { timeoutMs: 5000 });
+        last = `ready: ${status.ready}`;
+        return status.ready;
       } catch (error) {
-        if (tries > 100) throw error;
+        last = error.cause?.message ?? error.message;
+        return false;
       }
-      await sleep(50);
+    };
+    try {
+      await eventually(`WebKitWebDriver at ${driver.base} to be ready`, ready, { timeoutMs });
+    } catch (error) {
+      await driver.stop();
+      throw new Error(`${error.message} (its last /status: ${last})`);
     }
+    return driver;
   }
 
   constructor(child, base) {
