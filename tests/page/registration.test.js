@@ -24,6 +24,16 @@ function lineBackend(overrides = {}) {
   };
 }
 
+/** Answers as `first` until switch(), then as `then`: an earlier run's backend, then the one under test. */
+function switchingBackend(first, then) {
+  let current = first;
+  const bridge = {};
+  for (const name of new Set([...Object.keys(first), ...Object.keys(then)])) {
+    bridge[name] = (args, call) => (typeof current[name] === "function" ? current[name](args, call) : current[name]);
+  }
+  return { bridge, switch: () => (current = then) };
+}
+
 /** The text of the notice of IDs that no file holds, when it is open. */
 const notice = (page) =>
   page.$eval("#unsavedIdsDialog", (dialog) => (dialog.open ? document.getElementById("unsavedIdsText").textContent : null));
@@ -267,13 +277,17 @@ describe("a run that stops in its loop", () => {
 
   for (const c of cases) {
     test(c.name, async () => {
-      const { page, calls } = await browser.open({ bridge: c.backend(lineBackend()) });
+      const backend = switchingBackend(lineBackend(), c.backend(lineBackend()));
+      const { page, calls: allCalls } = await browser.open({ bridge: backend.bridge });
       await prepare(page);
-      // an earlier complete run had enabled both exports
-      await page.$$eval("#downloadIdsButton, #downloadBodiesButton", (bs) => bs.forEach((b) => (b.disabled = false)));
+      // an earlier complete run has enabled both exports, and its ID files hold its IDs
+      await completeRun(page);
+      backend.switch();
+      const earlierCalls = allCalls.length;
       await preCheck(page);
       await page.click("#registerButton");
       await page.waitForFunction(() => !document.getElementById("validateButton").disabled);
+      const calls = allCalls.slice(earlierCalls);
       const lines = await logLines(page);
       const timestamp = runTimestampOf(calls);
 
@@ -306,12 +320,12 @@ describe("a run that stops in its loop", () => {
 
       await page.click("#downloadBodiesButton");
       await waitForLastLine(page, "Saved: /home/operator/Desktop/richmenu-bodies.json");
-      const bodies = JSON.parse(calls.at(-1).args.contents);
+      const bodies = JSON.parse(allCalls.at(-1).args.contents);
       assert.deepEqual(bodies.map((b) => b.number), Array.from({ length: c.bodies }, (_, i) => i + 1));
       if (c.ids.length > 0) {
         await page.click("#downloadIdsButton");
         await waitForLastLine(page, "Saved: /home/operator/Desktop/richmenu-ids.json");
-        assert.deepEqual(JSON.parse(calls.at(-1).args.contents).map((r) => r.richMenuId), c.ids.map((r) => r[1]));
+        assert.deepEqual(JSON.parse(allCalls.at(-1).args.contents).map((r) => r.richMenuId), c.ids.map((r) => r[1]));
       }
     });
   }
