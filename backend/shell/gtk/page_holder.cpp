@@ -12,7 +12,6 @@ constexpr const char* page_child = "page";
 constexpr const char* lost_child = "lost";
 
 struct PageHolder {
-  GtkWidget* window;
   WebKitWebView* view;
   GtkStack* stack;
   GtkLabel* text;
@@ -72,7 +71,7 @@ void on_reopen(GtkButton*, gpointer data) {
 void hold_page(GtkWidget* window, WebKitWebView* view, PageHooks hooks) {
   // Shared with the close questions, whose answers may come after the window is gone.
   const auto shared = std::make_shared<PageHolder>(
-      PageHolder{window, view, GTK_STACK(gtk_stack_new()), nullptr, nullptr, nullptr, std::move(hooks)});
+      PageHolder{view, GTK_STACK(gtk_stack_new()), nullptr, nullptr, nullptr, std::move(hooks)});
   PageHolder* holder = shared.get();
   gtk_stack_add_named(holder->stack, GTK_WIDGET(view), page_child);
   gtk_stack_add_named(holder->stack, lost_panel(*holder), lost_child);
