@@ -15,15 +15,12 @@ import { startDesktop } from "./desktop.mjs";
 import { startLineServer } from "./line-server.mjs";
 import { eventually, sleep } from "./poll.mjs";
 import {
-  environmentFor, journalEntries, journalPath, launcherOf, makeHome, nextStart, outputFolder, processEnded, recoveredFiles,
+  childrenOf, environmentFor, journalEntries, journalPath, launcherOf, makeHome, nextStart, outputFolder, processEnded, recoveredFiles,
 } from "./tool-home.mjs";
 import { WebDriver } from "./webdriver.mjs";
 
 const launcher = process.env.WINDOW_TEST_LAUNCHER;
 const run = promisify(execFile);
-
-const childrenOf = async (pid) =>
-  (await readFile(`/proc/${pid}/task/${pid}/children`, "utf8").catch(() => "")).trim().split(/\s+/).filter(Boolean).map(Number);
 
 const commandOf = (pid) => readFile(`/proc/${pid}/comm`, "utf8").then((text) => text.trim(), () => "");
 

@@ -70,11 +70,14 @@ export async function windowsOf(desktop, pid) {
   return stdout.trim().split("\n").filter(Boolean);
 }
 
+/** The child processes of a process, by their numbers. */
+export const childrenOf = async (pid) =>
+  (await readFile(`/proc/${pid}/task/${pid}/children`, "utf8").catch(() => "")).trim().split(/\s+/).filter(Boolean).map(Number);
+
 /** The launcher that a WebDriver session started: its process and its shown window. */
 export function launcherOf(driver, desktop) {
   return eventually("the launcher's window", async () => {
-    const children = await readFile(`/proc/${driver.child.pid}/task/${driver.child.pid}/children`, "utf8").catch(() => "");
-    for (const pid of children.trim().split(/\s+/).filter(Boolean).map(Number)) {
+    for (const pid of await childrenOf(driver.child.pid)) {
       const [window] = await windowsOf(desktop, pid);
       if (window) return { pid, window };
     }
